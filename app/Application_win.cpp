@@ -1,0 +1,90 @@
+#include "app/Application_win.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "system/XString.h"
+
+namespace {
+std::wstring DescribeError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::wstring text = XString::FromUtf8(e.what());
+        return text.empty() ? L"An unexpected error occurred." : text;
+    } catch (...) {
+        return L"An unexpected error occurred.";
+    }
+}
+}  // namespace
+
+TApplication& TApplication::Instance() {
+    static TApplication application;
+    return application;
+}
+
+TApplication::TApplication() {
+    reportError_ = [this](const std::wstring& text) {
+        MessageBoxW(mainWindow_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    };
+}
+
+TApplication::ErrorReporter TApplication::SetErrorReporter(ErrorReporter reporter) {
+    return std::exchange(reportError_, std::move(reporter));
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        std::wstring text = DescribeError(error);
+        if (reportError_) reportError_(text);
+    } catch (...) {
+        // Nothing is left to report with.
+    }
+}
+
+void TApplication::Dispatch(MSG& message) noexcept {
+    try {
+        bool handled = false;
+        if (onMessage_) onMessage_(message, handled);
+        if (handled) return;
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+int TApplication::Run() {
+    MSG message{};
+    BOOL got = 0;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) Dispatch(message);
+    return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+bool TApplication::ProcessMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        Dispatch(message);
+    }
+    return true;
+}
+
+void TApplication::Restore() {
+    if (mainWindow_ && IsIconic(mainWindow_)) ShowWindow(mainWindow_, SW_RESTORE);
+}
+
+void TApplication::BringToFront() {
+    if (!mainWindow_) return;
+    HWND active = GetLastActivePopup(mainWindow_);
+    if (!active || !IsWindowVisible(active)) active = mainWindow_;
+    BringWindowToTop(active);
+    SetForegroundWindow(active);
+}
+
+void TApplication::Minimize() {
+    if (mainWindow_) ShowWindow(mainWindow_, SW_MINIMIZE);
+}

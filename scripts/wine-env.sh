@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Wine environment of the tests: a throwaway prefix inside the build folder,
+# an X display (Xvfb when none is set) and a persistent wineserver.
+#
+#   wine-env.sh start DIR          create or reuse DIR/prefix, start Xvfb if needed
+#   wine-env.sh run DIR EXE ARGS   run a Windows program in that environment
+#   wine-env.sh stop DIR           stop the prefix's wineserver and our Xvfb
+set -euo pipefail
+
+action=${1:?action}
+dir=${2:?folder}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+
+export WINEPREFIX="$dir/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts in a headless prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Debian's "wine" starts the 32-bit loader whenever wine32 is installed; on a
+# host whose kernel cannot run 32-bit programs only the 64-bit loader works.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  wine=wine
+elif [ -x /usr/lib/wine/wine64 ]; then
+  wine=/usr/lib/wine/wine64
+  export WINELOADER=$wine
+elif command -v wine64 >/dev/null 2>&1; then
+  wine=wine64
+else
+  wine=wine
+fi
+
+load_display() {
+  if [ -f "$dir/display" ]; then
+    DISPLAY=$(cat "$dir/display")
+    export DISPLAY
+  fi
+}
+
+case "$action" in
+start)
+  if [ -z "${DISPLAY:-}" ]; then
+    if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then
+      : # still running from an earlier start
+    else
+      rm -f "$dir/display" "$dir/xvfb.pid"
+      exec 3>"$dir/display.fd"
+      setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+      echo $! >"$dir/xvfb.pid"
+      exec 3>&-
+      for _ in $(seq 1 100); do
+        [ -s "$dir/display.fd" ] && break
+        sleep 0.1
+      done
+      number=$(tr -d '[:space:]' <"$dir/display.fd")
+      [ -n "$number" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+      echo ":$number" >"$dir/display"
+    fi
+  else
+    echo "$DISPLAY" >"$dir/display"
+  fi
+  load_display
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "creating Wine prefix $WINEPREFIX"
+    "$wine" wineboot.exe -i </dev/null >"$dir/wineboot.log" 2>&1
+  fi
+  # One wineserver for the whole run, started with its output away from the
+  # test runner's pipes.
+  wineserver -p </dev/null >"$dir/wineserver.log" 2>&1
+  "$wine" cmd.exe /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  echo "Wine ready: prefix $WINEPREFIX, display $DISPLAY"
+  ;;
+run)
+  shift 2
+  load_display
+  exec "$wine" "$@"
+  ;;
+stop)
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  if [ -f "$dir/xvfb.pid" ]; then
+    pid=$(cat "$dir/xvfb.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/xvfb.pid" "$dir/display" "$dir/display.fd"
+  fi
+  echo "Wine stopped"
+  ;;
+*)
+  echo "usage: $0 start|run|stop DIR [EXE ARGS...]" >&2
+  exit 2
+  ;;
+esac

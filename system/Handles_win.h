@@ -1,0 +1,49 @@
+#pragma once
+// Owners for the OS handle kinds the program uses, all built on UniqueResource.
+
+#include <windows.h>
+
+#include "system/UniqueResource.h"
+
+namespace handle_traits {
+
+struct RegistryKey {
+    using Handle = HKEY;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { RegCloseKey(h); }
+};
+
+// Kernel objects whose "none" value is NULL (processes, threads, mutexes, events).
+struct KernelObject {
+    using Handle = HANDLE;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+
+// File and snapshot handles, whose "none" value is INVALID_HANDLE_VALUE.
+struct FileObject {
+    using Handle = HANDLE;
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { CloseHandle(h); }
+};
+
+struct Icon {
+    using Handle = HICON;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DestroyIcon(h); }
+};
+
+struct GdiObject {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteObject(h); }
+};
+
+
+}  // namespace handle_traits
+
+using UniqueHKey = UniqueResource<handle_traits::RegistryKey>;
+using UniqueHandle = UniqueResource<handle_traits::KernelObject>;
+using UniqueFileHandle = UniqueResource<handle_traits::FileObject>;
+using UniqueHIcon = UniqueResource<handle_traits::Icon>;
+using UniqueGdiObj = UniqueResource<handle_traits::GdiObject>;

@@ -1,0 +1,17 @@
+#pragma once
+// The diagnostic log. Helpers hand it their failure texts and carry on; the
+// program records nothing. A diagnostic build or a test may install a sink to
+// see the texts.
+
+#include <functional>
+#include <string>
+
+class Logger {
+public:
+    using Sink = std::function<void(const std::wstring&)>;
+
+    static void Log(const std::wstring& text) noexcept;
+
+    // Installs a sink (an empty one records nothing again); returns the previous one.
+    static Sink SetSink(Sink sink);
+};

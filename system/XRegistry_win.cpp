@@ -1,0 +1,240 @@
+#include "system/XRegistry_win.h"
+
+#include <vector>
+
+#include "system/Handles_win.h"
+#include "system/RegistryRules.h"
+
+using namespace RegistryRules;
+
+static_assert(kKeyAllAccess == KEY_ALL_ACCESS);
+static_assert(kKeyRead == KEY_READ);
+static_assert(kKeyProbe == (STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS));
+static_assert(kKeyQueryValue == KEY_QUERY_VALUE);
+static_assert(kWow64_64Key == KEY_WOW64_64KEY);
+
+namespace {
+
+// "Default view" means the view a 32-bit process gets. A 64-bit build asks for
+// the 32-bit view explicitly so that it sees the same keys.
+#ifdef _WIN64
+constexpr REGSAM kDefaultViewBits = KEY_WOW64_32KEY;
+#else
+constexpr REGSAM kDefaultViewBits = 0;
+#endif
+
+REGSAM Access(std::uint32_t base, bool view64) {
+    return view64 ? Mask(base, true) : (base | kDefaultViewBits);
+}
+
+std::wstring KeyPath(const std::wstring& path) { return std::wstring(WithoutLeadingBackslash(path)); }
+
+UniqueHKey Open(HKEY root, const std::wstring& path, REGSAM access) {
+    UniqueHKey key;
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, access, &raw) == ERROR_SUCCESS) key.Reset(raw);
+    return key;
+}
+
+UniqueHKey OpenForReading(HKEY root, const std::wstring& path, bool view64) {
+    for (std::uint32_t mask : kReadFallbacks) {
+        if (UniqueHKey key = Open(root, path, Access(mask, view64))) return key;
+    }
+    return {};
+}
+
+enum class ListKind { Keys, Values };
+
+// Reads the name at one index. A name that grew since the count was taken gets
+// a larger buffer; a name that cannot be read at all is left out.
+bool NameAt(HKEY key, ListKind kind, DWORD index, std::vector<wchar_t>& buffer, std::wstring& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD chars = static_cast<DWORD>(buffer.size());
+        LONG rc = kind == ListKind::Keys
+                      ? RegEnumKeyExW(key, index, buffer.data(), &chars, nullptr, nullptr, nullptr, nullptr)
+                      : RegEnumValueW(key, index, buffer.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_SUCCESS) {
+            name.assign(buffer.data(), chars);
+            return true;
+        }
+        if (rc != ERROR_MORE_DATA) return false;
+        buffer.resize(32768);  // the longest name the registry allows, plus its NUL
+    }
+    return false;
+}
+
+int List(HKEY root, const std::wstring& path, bool view64, ListKind kind, XRegistry::Names& list) {
+    list.clear();
+    UniqueHKey key = Open(root, KeyPath(path), Access(kKeyAllAccess, view64));
+    if (!key) return 0;
+
+    DWORD subkeys = 0, longestKey = 0, values = 0, longestValue = 0;
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longestKey, nullptr, &values,
+                         &longestValue, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        return 0;
+    }
+    DWORD count = kind == ListKind::Keys ? subkeys : values;
+    DWORD longest = kind == ListKind::Keys ? longestKey : longestValue;
+    std::vector<wchar_t> buffer(static_cast<size_t>(longest) + 1);
+    std::wstring name;
+    for (DWORD i = 0; i < count; ++i) {
+        if (NameAt(key.Get(), kind, i, buffer, name)) list.push_back(name);
+    }
+    return static_cast<int>(list.size());
+}
+
+using RegDeleteKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+
+// RegDeleteKeyExW exists from Windows Vista (and XP x64) on; without it,
+// RegDeleteKeyW is the only delete there is.
+RegDeleteKeyExWFn DeleteKeyExFunction() {
+    static const auto fn = reinterpret_cast<RegDeleteKeyExWFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW")));
+    return fn;
+}
+
+LONG DeleteOneKey(HKEY parent, const std::wstring& name, REGSAM view) {
+    if (auto fn = DeleteKeyExFunction()) return fn(parent, name.c_str(), view, 0);
+    return RegDeleteKeyW(parent, name.c_str());
+}
+
+// Removes every subkey below the key, depth first, each parent after its
+// children. Failures are not reported: the final delete of the key tells.
+void DeleteSubtree(HKEY parent, const std::wstring& path) {
+    UniqueHKey key = Open(parent, path, KEY_ALL_ACCESS | kDefaultViewBits);
+    if (!key) return;
+    DWORD subkeys = 0, longest = 0;
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    std::vector<wchar_t> buffer(static_cast<size_t>(longest) + 1);
+    std::wstring child;
+    for (DWORD i = subkeys; i-- > 0;) {
+        if (!NameAt(key.Get(), ListKind::Keys, i, buffer, child)) continue;
+        DeleteSubtree(key.Get(), child);
+        DeleteOneKey(key.Get(), child, kDefaultViewBits);
+    }
+}
+
+}  // namespace
+
+int XRegistry::GetKeyNames(HKEY root, const std::wstring& path, Names& list) {
+    return List(root, path, false, ListKind::Keys, list);
+}
+
+int XRegistry::GetKeyNames64(HKEY root, const std::wstring& path, Names& list) {
+    return List(root, path, true, ListKind::Keys, list);
+}
+
+int XRegistry::GetValueNames(HKEY root, const std::wstring& path, Names& list) {
+    return List(root, path, false, ListKind::Values, list);
+}
+
+int XRegistry::GetValueNames64(HKEY root, const std::wstring& path, Names& list) {
+    return List(root, path, true, ListKind::Values, list);
+}
+
+std::wstring XRegistry::ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
+    UniqueHKey key = Open(root, KeyPath(path), Access(kKeyAllAccess, view64));
+    if (!key) return {};
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
+    if (size == 0) return {};
+
+    std::vector<wchar_t> buffer(size / 2 + 1, L'\0');
+    DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &read) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return {};
+    }
+    return CleanText(std::wstring_view(buffer.data(), read / sizeof(wchar_t)));
+}
+
+std::int32_t XRegistry::ReadInteger(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
+    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
+    if (!key) return 0;
+    DWORD type = 0, value = 0, size = sizeof(value);
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(value)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool XRegistry::ReadBool(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
+    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
+    if (!key) return false;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    DWORD value = 0;
+    if (type != REG_DWORD || size != sizeof(value)) throw RegistryReadError(name);
+    size = sizeof(value);
+    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD) {
+        throw RegistryReadError(name);
+    }
+    return value != 0;
+}
+
+namespace {
+UniqueHKey CreateFor64BitWrite(HKEY root, const std::wstring& path) {
+    UniqueHKey key;
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(root, KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        Mask(kKeyAllAccess, true), nullptr, &raw, nullptr) == ERROR_SUCCESS) {
+        key.Reset(raw);
+    }
+    return key;
+}
+}  // namespace
+
+void XRegistry::WriteString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text) {
+    UniqueHKey key = CreateFor64BitWrite(root, path);
+    if (!key) return;
+    auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    if (RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) !=
+        ERROR_SUCCESS) {
+        throw RegistryWriteError(name);
+    }
+}
+
+void XRegistry::WriteBool(HKEY root, const std::wstring& path, const std::wstring& name, bool value) {
+    UniqueHKey key = CreateFor64BitWrite(root, path);
+    if (!key) return;
+    DWORD data = value ? 1 : 0;
+    if (RegSetValueExW(key.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data)) !=
+        ERROR_SUCCESS) {
+        throw RegistryWriteError(name);
+    }
+}
+
+bool XRegistry::KeyExists(HKEY root, const std::wstring& path, bool view64) {
+    return static_cast<bool>(Open(root, KeyPath(path), Access(kKeyProbe, view64)));
+}
+
+bool XRegistry::ValueExists(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
+    UniqueHKey key = Open(root, KeyPath(path), Access(kKeyRead, view64));
+    return key && RegQueryValueExW(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool XRegistry::DeleteKey(HKEY root, const std::wstring& path) {
+    const std::wstring keyPath = KeyPath(path);
+    if (KeyExists(root, path, false)) {
+        DeleteSubtree(root, keyPath);
+        if (DeleteOneKey(root, keyPath, kDefaultViewBits) == ERROR_SUCCESS) return true;
+    }
+    return DeleteKey64(root, path);
+}
+
+bool XRegistry::DeleteKey64(HKEY root, const std::wstring& path) {
+    auto target = SplitForDelete64(path);
+    if (!target) return false;
+    UniqueHKey parent = Open(root, target->parent, Mask(kKeyAllAccess, true));
+    if (!parent) return false;
+    return DeleteOneKey(parent.Get(), target->name, KEY_WOW64_64KEY) == ERROR_SUCCESS;
+}

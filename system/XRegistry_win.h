@@ -1,0 +1,43 @@
+#pragma once
+// Stateless registry operations. Each call opens its own key, does one thing and
+// closes the key before it returns. view64 = false is the default view of this
+// 32-bit process (the 32-bit view on 64-bit Windows); view64 = true reaches the
+// native 64-bit keys. Missing keys and values give empty results; only a Boolean
+// that is not a DWORD (RegistryReadError) and a value that cannot be stored in
+// an opened key (RegistryWriteError) raise.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "system/RegistryError.h"
+
+class XRegistry {
+public:
+    using Names = std::vector<std::wstring>;
+
+    // Listings clear the list, fill it and return its size.
+    static int GetKeyNames(HKEY root, const std::wstring& path, Names& list);
+    static int GetKeyNames64(HKEY root, const std::wstring& path, Names& list);
+    static int GetValueNames(HKEY root, const std::wstring& path, Names& list);
+    static int GetValueNames64(HKEY root, const std::wstring& path, Names& list);
+
+    static std::wstring ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
+    static std::int32_t ReadInteger(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
+    static bool ReadBool(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
+
+    // Writes always go to the 64-bit view, creating the key and its parents.
+    static void WriteString(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text);
+    static void WriteBool(HKEY root, const std::wstring& path, const std::wstring& name, bool value);
+
+    static bool KeyExists(HKEY root, const std::wstring& path, bool view64);
+    static bool ValueExists(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
+
+    // Deletes a key with its subtree in the default view, falling back to a
+    // single-key delete in the 64-bit view.
+    static bool DeleteKey(HKEY root, const std::wstring& path);
+    // Deletes one key without subkeys in the 64-bit view.
+    static bool DeleteKey64(HKEY root, const std::wstring& path);
+};
