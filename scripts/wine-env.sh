@@ -5,6 +5,7 @@
 #   wine-env.sh start DIR          create or reuse DIR/prefix, start Xvfb if needed
 #   wine-env.sh run DIR EXE ARGS   run a Windows program in that environment
 #   wine-env.sh stop DIR           stop the prefix's wineserver and our Xvfb
+#   wine-env.sh can-run-32 DIR     succeed when this host's Wine runs 32-bit programs
 set -euo pipefail
 
 action=${1:?action}
@@ -38,6 +39,11 @@ load_display() {
 }
 
 case "$action" in
+can-run-32)
+  # 32-bit Windows programs need Wine's 32-bit loader, which needs a kernel
+  # that runs 32-bit Linux programs.
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+  ;;
 start)
   if [ -z "${DISPLAY:-}" ]; then
     if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then
@@ -60,13 +66,13 @@ start)
     echo "$DISPLAY" >"$dir/display"
   fi
   load_display
+  # One wineserver for the whole run, started with its output away from the
+  # test runner's pipes (one that is still running from before is kept).
+  wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "creating Wine prefix $WINEPREFIX"
     "$wine" wineboot.exe -i </dev/null >"$dir/wineboot.log" 2>&1
   fi
-  # One wineserver for the whole run, started with its output away from the
-  # test runner's pipes.
-  wineserver -p </dev/null >"$dir/wineserver.log" 2>&1
   "$wine" cmd.exe /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
   echo "Wine ready: prefix $WINEPREFIX, display $DISPLAY"
   ;;
