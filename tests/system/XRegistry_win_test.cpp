@@ -321,3 +321,24 @@ TEST_F(XRegistryTest, ListingsClearTheListAndKeepEnumerationOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XRegistryTest, AValueThatCannotBeStoredRaisesAWriteErrorNamingIt) {
+    const std::wstring tooLong(17000, L'v');  // longer than any value name the registry takes
+    RawRegistry::CreateKey(HKEY_CURRENT_USER, key_, View::Default32);
+    try {
+        XRegistry::WriteBool(HKEY_CURRENT_USER, key_, tooLong, true);
+        ADD_FAILURE() << "no write error";
+    } catch (const RegistryWriteError& e) {
+        EXPECT_EQ(e.ValueName(), tooLong);
+    }
+    EXPECT_THROW(XRegistry::WriteString(HKEY_CURRENT_USER, key_, tooLong, L"x"), RegistryWriteError);
+
+    // A key that cannot be created is skipped without an error.
+    const std::wstring badKey = key_ + L"\\" + std::wstring(300, L'k');
+    EXPECT_NO_THROW(XRegistry::WriteBool(HKEY_CURRENT_USER, badKey, L"Flag", true));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, badKey, View::Default32));
+}
+
+}  // namespace
