@@ -48,6 +48,38 @@ std::wstring XString::Trim(std::wstring_view text) {
     return std::wstring(text.substr(first, last - first));
 }
 
+std::wstring XString::DeleteLeft(std::wstring_view text, int count) {
+    if (count < 1 || text.empty()) return std::wstring(text);
+    if (text.size() <= static_cast<size_t>(count)) return {};
+    return std::wstring(text.substr(static_cast<size_t>(count)));
+}
+
+void XString::AddBackslash(std::wstring& text) {
+    if (!text.empty() && text.back() != L'\\') text += L'\\';
+}
+
+std::wstring XString::ReplaceLineBreaks(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            out += L' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::wstring XString::AsciiLower(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return out;
+}
+
 std::wstring_view XString::CutAtNul(std::wstring_view text) noexcept {
     size_t nul = text.find(L'\0');
     return nul == std::wstring_view::npos ? text : text.substr(0, nul);

@@ -13,6 +13,19 @@ public:
     // The text up to its first NUL character, or all of it when it has none.
     static std::wstring_view CutAtNul(std::wstring_view text) noexcept;
 
+    // The text without its first count characters: all of it for a count
+    // below 1, nothing when it is not longer than count.
+    static std::wstring DeleteLeft(std::wstring_view text, int count);
+
+    // Appends "\" unless the text is empty or already ends with one.
+    static void AddBackslash(std::wstring& text);
+
+    // Every CR LF pair becomes one blank; a CR or LF alone stays.
+    static std::wstring ReplaceLineBreaks(std::wstring_view text);
+
+    // ASCII letters in lower case; everything else as it is.
+    static std::wstring AsciiLower(std::wstring_view text);
+
     // UTF-16 (or UTF-32 where wchar_t is 32 bits) to UTF-8 and back. Unpaired
     // surrogates and malformed UTF-8 become U+FFFD.
     static std::string ToUtf8(std::wstring_view text);

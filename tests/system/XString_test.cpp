@@ -45,3 +45,49 @@ TEST(XString, MalformedUtf8BecomesReplacementCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(XString::FromUtf8(c.in), c.out) << c.in;
 }
+
+TEST(XString, DeleteLeft) {
+    struct Case {
+        const wchar_t* text;
+        int count;
+        const wchar_t* out;
+    } cases[] = {
+        {L"abc", 0, L"abc"}, {L"abc", -3, L"abc"}, {L"abc", 1, L"bc"}, {L"abc", 2, L"c"},
+        {L"abc", 3, L""},    {L"abc", 4, L""},     {L"", 1, L""},      {L"", 0, L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XString::DeleteLeft(c.text, c.count), c.out) << c.count;
+}
+
+TEST(XString, AddBackslash) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {{L"", L""}, {L"c:\\a", L"c:\\a\\"}, {L"c:\\a\\", L"c:\\a\\"}, {L"\\", L"\\"}, {L"c:/a", L"c:/a\\"}};
+    for (const auto& c : cases) {
+        std::wstring text = c.in;
+        XString::AddBackslash(text);
+        EXPECT_EQ(text, c.out);
+    }
+}
+
+TEST(XString, ReplaceLineBreaksJoinsCrLfPairsOnly) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"first\r\nsecond", L"first second"},
+        {L"a\r\n\r\nb", L"a  b"},
+        {L"a\nb\nc", L"a\nb\nc"},
+        {L"a\rb", L"a\rb"},
+        {L"a\n\rb", L"a\n\rb"},
+        {L"\r\r\n\n", L"\r \n"},
+        {L"\r\n", L" "},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XString::ReplaceLineBreaks(c.in), c.out);
+}
+
+TEST(XString, AsciiLowerLeavesOtherLettersAlone) {
+    EXPECT_EQ(XString::AsciiLower(L"VS_Version_INFO"), L"vs_version_info");
+    EXPECT_EQ(XString::AsciiLower(L"\u00c4\u0130Z"), L"\u00c4\u0130z");
+}

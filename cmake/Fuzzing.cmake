@@ -1,0 +1,13 @@
+# libFuzzer targets (clang). Each becomes a test that runs a bounded number of
+# inputs from a fixed seed; set QUILLMERE_FUZZ_RUNS for a longer run.
+
+set(QUILLMERE_FUZZ_RUNS 200000 CACHE STRING "Inputs each fuzz test tries")
+
+function(quillmere_add_fuzz_target name source)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE quillmere_core)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name} COMMAND ${name} -runs=${QUILLMERE_FUZZ_RUNS} -seed=1 -max_len=4096)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

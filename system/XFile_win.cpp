@@ -1,0 +1,227 @@
+#include "system/XFile_win.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "system/ComPtr_win.h"
+#include "system/FileRules.h"
+#include "system/Logger.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring UpToNul(const wchar_t* buffer, size_t capacity) {
+    return std::wstring(XString::CutAtNul(std::wstring_view(buffer, capacity)));
+}
+
+// An icon from the shell's system image list, or none.
+HICON SystemImageListIcon(const std::wstring& path, UINT sizeFlag) {
+    SHFILEINFOW info{};
+    auto list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | sizeFlag));
+    if (!list) return nullptr;
+    return ImageList_GetIcon(list, info.iIcon, ILD_IMAGE);
+}
+
+// The shell's icon of the file; logs when the call fails, and asks once more
+// with redirection off on WOW64.
+HICON ShellIcon(const std::wstring& path, UINT flags, UINT wow64Flags, const wchar_t* failure) {
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), flags) == 0) Logger::Log(failure);
+    if (!info.hIcon && XSystem::IsWow64()) {
+        RedirectionOff off;
+        SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), wow64Flags);
+    }
+    return info.hIcon;
+}
+
+// The first icon inside a program file, in both sizes. Nothing when the file
+// holds no icon; else whether the large one came.
+std::optional<bool> IconsFromProgram(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon) {
+    RedirectionOff off;
+    if (ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0) == 0) return std::nullopt;
+    HICON large = nullptr;
+    HICON small = nullptr;
+    ExtractIconExW(path.c_str(), 0, &large, &small, 1);
+    UniqueHIcon largeOwner(large);
+    UniqueHIcon smallOwner(small);
+    if (smallOwner) smallIcon = std::move(smallOwner);
+    if (!largeOwner) return false;
+    largeIcon = std::move(largeOwner);
+    return true;
+}
+
+}  // namespace
+
+bool XFile::DeleteFolder(const std::wstring& path) {
+    if (path.empty() || !IsFolder(path)) return false;
+    const std::wstring list = FileRules::ShellPathList(path);
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    return SHFileOperationW(&operation) == 0;
+}
+
+bool XFile::ReadVersionHeader(std::span<const std::uint8_t> block, VersionBlock::Layout layout,
+                              std::size_t& position, std::uint16_t& valueLength, std::wstring& key) {
+    return VersionBlock::ReadHeader(block, layout, position, valueLength, key);
+}
+
+std::wstring XFile::QueryVersionString(std::span<const std::uint8_t> block, const std::wstring& field,
+                                       const std::wstring& preferredTable, const std::wstring& fallbackTable) {
+    auto query = [block](const std::wstring& subBlock) -> std::optional<std::wstring> {
+        void* value = nullptr;
+        UINT chars = 0;
+        if (!VerQueryValueW(block.data(), subBlock.c_str(), &value, &chars) || !value) return std::nullopt;
+        // The reported length comes from the file: never read past the block.
+        auto start = static_cast<const std::uint8_t*>(value);
+        const std::uint8_t* end = block.data() + block.size();
+        if (start < block.data() || start >= end) return std::nullopt;
+        size_t available = static_cast<size_t>(end - start) / sizeof(wchar_t);
+        if (chars > available) chars = static_cast<UINT>(available);
+        return std::wstring(static_cast<const wchar_t*>(value), chars);
+    };
+    return VersionBlock::QueryString(query, field, preferredTable, fallbackTable);
+}
+
+bool XFile::GetVersionInfo(const std::wstring& path, std::wstring& description, std::wstring& fileVersion,
+                           std::wstring& companyName, std::wstring& productName) {
+    if (FileRules::IsNetworkPath(path)) return false;
+    try {
+        std::vector<std::uint8_t> buffer;
+        {
+            RedirectionOff off;
+            DWORD ignored = 0;
+            DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+            if (size == 0) return false;
+            buffer.assign(size, 0);
+            if (!GetFileVersionInfoW(path.c_str(), 0, size, buffer.data())) return false;
+        }
+        const std::span<const std::uint8_t> block(buffer);
+        const std::wstring fallback = VersionBlock::FindFallbackTable(block);
+
+        std::wstring preferred;
+        void* translation = nullptr;
+        UINT bytes = 0;
+        if (VerQueryValueW(buffer.data(), L"\\VarFileInfo\\Translation", &translation, &bytes) && translation &&
+            bytes >= 4) {
+            preferred = VersionBlock::TableFromTranslation(
+                std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(translation), 4));
+        }
+
+        std::wstring fields[4];
+        const wchar_t* names[4] = {L"FileDescription", L"CompanyName", L"FileVersion", L"ProductName"};
+        for (int i = 0; i < 4; ++i) fields[i] = QueryVersionString(block, names[i], preferred, fallback);
+        description = std::move(fields[0]);
+        companyName = std::move(fields[1]);
+        fileVersion = std::move(fields[2]);
+        productName = std::move(fields[3]);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void XFile::GetShortcutPath(const std::wstring& path, std::wstring& arguments, std::wstring& workingFolder,
+                            std::wstring& target) {
+    target = path;
+    if (path.empty() || !FileExists(path)) return;
+    try {
+        ComPtr<IShellLinkW> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(link.Put()))) ||
+            !link) {
+            throw std::runtime_error("no shell link object");
+        }
+        ComPtr<IPersistFile> file = QueryInterfaceOf<IPersistFile>(link.Get(), IID_IPersistFile);
+        if (!file) throw std::runtime_error("no IPersistFile");
+
+        HRESULT loaded;
+        {
+            RedirectionOff off;
+            loaded = file.Get()->Load(path.c_str(), STGM_READ);
+        }
+        if (loaded != S_OK) {
+            Logger::Log(L"XFile.GetShortcutPath: PFile.Load fail: " + path);
+            return;
+        }
+
+        wchar_t buffer[MAX_PATH + 1] = {};
+        {
+            RedirectionOff off;
+            link.Get()->Resolve(nullptr, SLR_NO_UI | SLR_NOUPDATE | SLR_INVOKE_MSI | (10 << 16));
+            LPITEMIDLIST items = nullptr;
+            if (SUCCEEDED(link.Get()->GetIDList(&items)) && items) {
+                if (!SHGetPathFromIDListW(items, buffer)) buffer[0] = L'\0';
+                CoTaskMemFree(items);
+            }
+        }
+        target = UpToNul(buffer, MAX_PATH + 1);
+
+        wchar_t text[MAX_PATH] = {};
+        if (FAILED(link.Get()->GetArguments(text, MAX_PATH))) text[0] = L'\0';
+        arguments = UpToNul(text, MAX_PATH);
+        text[0] = L'\0';
+        if (FAILED(link.Get()->GetWorkingDirectory(text, MAX_PATH))) text[0] = L'\0';
+        workingFolder = UpToNul(text, MAX_PATH);
+    } catch (...) {
+        target = path;
+        Logger::Log(L"XFile.GetShortcutPath: Common error: Path=" + path);
+    }
+}
+
+bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon,
+                         bool skipShellIcon) {
+    if (FileRules::IsNetworkPath(path)) return false;
+    std::wstring file = path;
+    if (!file.empty()) {
+        if (UniqueHIcon small{SystemImageListIcon(file, SHGFI_SMALLICON)}) smallIcon = std::move(small);
+        if (UniqueHIcon large{SystemImageListIcon(file, SHGFI_LARGEICON)}) {
+            largeIcon = std::move(large);
+            return true;
+        }
+        if (FileRules::LowerExtension(file) == L".lnk") {
+            std::wstring arguments, folder, target;
+            GetShortcutPath(file, arguments, folder, target);
+            if (!target.empty() && FileExists(target)) file = target;
+        }
+        if (FileRules::LowerExtension(file) == L".exe") {
+            try {
+                if (auto found = IconsFromProgram(file, smallIcon, largeIcon)) return *found;
+            } catch (...) {
+                return false;
+            }
+        }
+    }
+    if (skipShellIcon) return false;
+
+    try {
+        if (UniqueHIcon small{ShellIcon(file, SHGFI_ICON | SHGFI_SMALLICON, SHGFI_ICON | SHGFI_SMALLICON,
+                                        L"XFile.ExtractIcons SHGetFileInfo 1 fail")}) {
+            smallIcon = std::move(small);
+        }
+        if (file.empty()) return false;
+        UniqueHIcon large{ShellIcon(file, SHGFI_SYSICONINDEX | SHGFI_ICON, SHGFI_ICON,
+                                    L"XFile.ExtractIcons, SHGetFileInfo 2 fail")};
+        if (!large) return false;
+        largeIcon = std::move(large);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

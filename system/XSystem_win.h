@@ -1,0 +1,46 @@
+#pragma once
+// Operating-system helpers: WOW64 and file-system redirection, browser
+// windows, special folders and GUIDs.
+
+#include <windows.h>
+
+#include <string>
+
+class XSystem {
+public:
+    // True for a 32-bit process on 64-bit Windows; computed once.
+    static bool IsWow64();
+
+    // Switch this thread's file-system redirection off and back on. Both
+    // return false (and log nothing) where the process is not WOW64.
+    static bool Wow64DisableWow64FsRedirection(PVOID& cookie);
+    static bool Wow64RevertWow64FsRedirection(PVOID cookie);
+
+    // True when the first process of that executable name (compared in lower
+    // case) has a visible top-level window. When it has none the call pauses
+    // one second before it returns false. A failed process snapshot counts as
+    // running.
+    static bool IsProcessWindowVisible(const std::wstring& exeName);
+    static bool HasVisibleWindow(DWORD processId);
+
+    // A shell folder by CSIDL (created when missing), or empty.
+    static std::wstring GetSpecialFolder(int csidl);
+    // Lower-cased, ending in "\", cached once found.
+    static std::wstring GetAppDataFolder();
+    static std::wstring GetLocalAppDataFolder();
+
+    // A new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+    static std::wstring NewGuidString();
+};
+
+// File-system redirection off for the length of a scope; restored on every way out.
+class RedirectionOff {
+public:
+    RedirectionOff() { XSystem::Wow64DisableWow64FsRedirection(cookie_); }
+    ~RedirectionOff() { XSystem::Wow64RevertWow64FsRedirection(cookie_); }
+    RedirectionOff(const RedirectionOff&) = delete;
+    RedirectionOff& operator=(const RedirectionOff&) = delete;
+
+private:
+    PVOID cookie_ = nullptr;
+};
