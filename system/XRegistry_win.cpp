@@ -119,6 +119,8 @@ void DeleteSubtree(HKEY parent, const std::wstring& path) {
 
 }  // namespace
 
+REGSAM XRegistry::ViewAccess(std::uint32_t base, bool view64) { return Access(base, view64); }
+
 int XRegistry::GetKeyNames(HKEY root, const std::wstring& path, Names& list) {
     return List(root, path, false, ListKind::Keys, list);
 }
@@ -138,10 +140,16 @@ int XRegistry::GetValueNames64(HKEY root, const std::wstring& path, Names& list)
 std::wstring XRegistry::ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
     UniqueHKey key = Open(root, KeyPath(path), Access(kKeyAllAccess, view64));
     if (!key) return {};
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
-    if (size == 0) return {};
+    // Most texts fit a small buffer: one query then reads type, size and data.
+    wchar_t small[256];
+    DWORD type = 0;
+    DWORD size = sizeof(small);
+    LONG rc = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(small), &size);
+    if (rc == ERROR_SUCCESS) {
+        if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
+        return CleanText(std::wstring_view(small, size / sizeof(wchar_t)));
+    }
+    if (rc != ERROR_MORE_DATA || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return {};
 
     std::vector<wchar_t> buffer(size / 2 + 1, L'\0');
     DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));

@@ -40,4 +40,8 @@ public:
     static bool DeleteKey(HKEY root, const std::wstring& path);
     // Deletes one key without subkeys in the 64-bit view.
     static bool DeleteKey64(HKEY root, const std::wstring& path);
+
+    // An access mask with the bits that select the view (the default view of
+    // a 32-bit process, or the 64-bit view), for callers that open keys themselves.
+    static REGSAM ViewAccess(std::uint32_t base, bool view64);
 };

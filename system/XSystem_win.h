@@ -11,6 +11,10 @@ public:
     // True for a 32-bit process on 64-bit Windows; computed once.
     static bool IsWow64();
 
+    // True on 64-bit Windows, where the registry has a second view: a 32-bit
+    // process under WOW64, or a 64-bit build of the program.
+    static bool Is64BitWindows() { return sizeof(void*) == 8 || IsWow64(); }
+
     // Switch this thread's file-system redirection off and back on. Both
     // return false (and log nothing) where the process is not WOW64.
     static bool Wow64DisableWow64FsRedirection(PVOID& cookie);

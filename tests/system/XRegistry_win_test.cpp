@@ -196,6 +196,8 @@ TEST_F(XRegistryTest, TextIsCutAtNulAndTrimmed) {
     setRaw(L"empty", L"", 0);
     setRaw(L"blanks", L"   ", 8);
     setRaw(L"odd", L"ab", 3);  // one and a half characters
+    const std::wstring longText = L" " + std::wstring(700, L'x') + L" ";  // more than a small buffer holds
+    setRaw(L"long", longText, static_cast<DWORD>((longText.size() + 1) * 2));
 
     struct Case {
         const wchar_t* name;
@@ -204,6 +206,7 @@ TEST_F(XRegistryTest, TextIsCutAtNulAndTrimmed) {
         {L"padded", L"padded text"}, {L"embedded", L"before"}, {L"unterminated", L"bare"},
         {L"empty", L""},             {L"blanks", L""},         {L"odd", L"a"},
     };
+    EXPECT_EQ(XRegistry::ReadString(HKEY_CURRENT_USER, key_, L"long", false), std::wstring(700, L'x'));
     for (const auto& c : cases) EXPECT_EQ(XRegistry::ReadString(HKEY_CURRENT_USER, key_, c.name, false), c.text) << c.name;
 }
 
