@@ -2,6 +2,15 @@
 // The one way a catalogue entry gets its icon from a file: an icon file, the
 // icon of a program or library, or a picture stretched to 32 by 32. Anything
 // that does not end as a 32 by 32 icon gives no icon.
+//
+// Icon files and program icons come at the system's large-icon size (the
+// system scales an icon file's nearest image to it), so they only count where
+// that size is 32. Pictures (see IconRules) fill the whole 32 by 32, opaque,
+// with rows and columns dropped or repeated. Every other file, and a picture
+// that cannot be read or decoded, gets the shell's icon of the file.
+//
+// Missing or damaged files give no icon. A failure of GDI while turning an
+// already decoded picture into an icon throws.
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "support/ChildProcess_win.h"
 
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& arguments) {
@@ -83,4 +84,71 @@ std::wstring BesideTestProgram(const std::wstring& fileName) {
     std::wstring folder(path, chars);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder + fileName;
+}
+
+namespace {
+// Reads a pipe to its end on a thread of its own, so that a full pipe never
+// blocks the child.
+class PipeReader {
+public:
+    PipeReader() {
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+        read_.Reset(read);
+        write_.Reset(write);
+        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    }
+    HANDLE WriteEnd() const { return write_.Get(); }
+    void Start() {
+        write_.Reset();  // only the child holds the write end now
+        thread_ = std::thread([this] {
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(read_.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) text_.append(buffer, got);
+        });
+    }
+    std::string Finish() {
+        if (thread_.joinable()) thread_.join();
+        return text_;
+    }
+
+private:
+    UniqueHandle read_, write_;
+    std::thread thread_;
+    std::string text_;
+};
+}  // namespace
+
+CapturedRun RunCaptured(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs) {
+    PipeReader out, err;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup{sizeof(startup)};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.WriteEnd();
+    startup.hStdError = err.WriteEnd();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &info)) {
+        throw std::runtime_error("cannot start the program under test");
+    }
+    UniqueHandle process(info.hProcess), thread(info.hThread);
+    out.Start();
+    err.Start();
+    CapturedRun run;
+    if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.Get(), &code);
+        run.exitCode = code;
+    } else {
+        TerminateProcess(process.Get(), 255);
+        WaitForSingleObject(process.Get(), 10000);
+    }
+    run.out = out.Finish();
+    run.err = err.Finish();
+    return run;
 }

@@ -32,6 +32,15 @@ private:
     DWORD id_ = 0;
 };
 
+// Runs a console program to its end (or kills it after the time), with its
+// output captured.
+struct CapturedRun {
+    std::optional<DWORD> exitCode;  // nothing when it had to be stopped
+    std::string out;
+    std::string err;
+};
+CapturedRun RunCaptured(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000);
+
 // A file beside the running test program.
 std::wstring BesideTestProgram(const std::wstring& fileName);
 

@@ -1,0 +1,210 @@
+#include "catalogue/ExtensionIcon_win.h"
+
+// WIN32_LEAN_AND_MEAN leaves out IStream, which the GDI+ headers need.
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "catalogue/IconRules.h"
+#include "system/XFile_win.h"
+
+namespace {
+
+namespace traits {
+// Memory device contexts from CreateCompatibleDC.
+struct MemoryDc {
+    using Handle = HDC;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteDC(h); }
+};
+}  // namespace traits
+using UniqueMemoryDc = UniqueResource<traits::MemoryDc>;
+
+// Keeps a GDI object selected into a device context for its lifetime and puts
+// the previous one back, so the object is free again (for CreateIconIndirect
+// and for its own deletion) once the scope ends.
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {
+        if (!previous_ || previous_ == HGDI_ERROR) throw std::runtime_error("SelectObject failed");
+    }
+    ~Selection() { SelectObject(dc_, previous_); }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// GDI+ for the whole run, started by the first picture; never a failure for
+// the caller: without GDI+ no file is a picture.
+class GdiplusSession {
+public:
+    GdiplusSession() {
+        Gdiplus::GdiplusStartupInput input;
+        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+    }
+    ~GdiplusSession() {
+        if (started_) Gdiplus::GdiplusShutdown(token_);
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+    bool Started() const noexcept { return started_; }
+
+private:
+    ULONG_PTR token_ = 0;
+    bool started_ = false;
+};
+
+bool GdiplusReady() {
+    static GdiplusSession session;
+    return session.Started();
+}
+
+HBITMAP AsBitmap(const UniqueGdiObj& object) noexcept { return static_cast<HBITMAP>(object.Get()); }
+
+// A top-down DIB section of the given size and depth; throws when GDI has no room for it.
+UniqueGdiObj CreateDib(int width, int height, WORD bitCount) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = bitCount;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueGdiObj bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) throw std::runtime_error("CreateDIBSection failed");
+    return bitmap;
+}
+
+UniqueMemoryDc CreateMemoryDc() {
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    if (!dc) throw std::runtime_error("CreateCompatibleDC failed");
+    return dc;
+}
+
+struct DrawnPicture {
+    UniqueGdiObj bitmap;
+    int width = 0;
+    int height = 0;
+};
+
+// The picture in the file drawn at its own size into a 32-bit DIB. Nothing
+// when GDI+ cannot read the file or cannot decode it: GDI+ may decode only
+// while drawing, so a broken image shows up there and counts as unreadable.
+std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
+    if (!GdiplusReady()) return std::nullopt;
+    std::unique_ptr<Gdiplus::Image> picture(Gdiplus::Image::FromFile(file.c_str()));
+    if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return std::nullopt;
+    // For metafiles this is the size GDI+ gives their frame, in pixels.
+    const UINT width = picture->GetWidth();
+    const UINT height = picture->GetHeight();
+    if (width == 0 || height == 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
+
+    DrawnPicture drawn{CreateDib(static_cast<int>(width), static_cast<int>(height), 32), static_cast<int>(width),
+                       static_cast<int>(height)};
+    UniqueMemoryDc dc = CreateMemoryDc();
+    Selection selected(dc.Get(), drawn.bitmap.Get());
+    Gdiplus::Graphics graphics(dc.Get());
+    if (graphics.GetLastStatus() != Gdiplus::Ok) throw std::runtime_error("no GDI+ graphics on a DIB");
+    // One picture pixel to one bitmap pixel, whatever resolution the file claims.
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    if (graphics.DrawImage(picture.get(), 0, 0, drawn.width, drawn.height) != Gdiplus::Ok) return std::nullopt;
+    return drawn;
+}
+
+// The drawn picture stretched into an entry-sized icon. The colour bitmap has
+// no alpha channel and the mask is all black, so every pixel is opaque; the
+// stretch drops or repeats rows and columns and never blends colours.
+UniqueHIcon IconFromPicture(const DrawnPicture& picture) {
+    constexpr int size = IconRules::EntryIconSize;
+    UniqueGdiObj colour = CreateDib(size, size, 24);
+    const std::vector<BYTE> black(size * size / 8, 0);
+    UniqueGdiObj mask(CreateBitmap(size, size, 1, 1, black.data()));
+    if (!mask) throw std::runtime_error("CreateBitmap failed");
+    {
+        UniqueMemoryDc source = CreateMemoryDc();
+        UniqueMemoryDc target = CreateMemoryDc();
+        Selection sourceSelected(source.Get(), picture.bitmap.Get());
+        Selection targetSelected(target.Get(), colour.Get());
+        SetStretchBltMode(target.Get(), COLORONCOLOR);
+        if (!StretchBlt(target.Get(), 0, 0, size, size, source.Get(), 0, 0, picture.width, picture.height,
+                        SRCCOPY)) {
+            throw std::runtime_error("StretchBlt failed");
+        }
+    }
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = AsBitmap(mask);
+    info.hbmColor = AsBitmap(colour);
+    UniqueHIcon icon(CreateIconIndirect(&info));
+    if (!icon) throw std::runtime_error("CreateIconIndirect failed");
+    return icon;
+}
+
+// Width and height of an icon; a monochrome icon's mask holds both halves.
+std::optional<SIZE> IconSize(HICON icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return std::nullopt;
+    UniqueGdiObj colour(info.hbmColor);
+    UniqueGdiObj mask(info.hbmMask);
+    BITMAP bitmap{};
+    if (!GetObjectW(colour ? colour.Get() : mask.Get(), sizeof(bitmap), &bitmap)) return std::nullopt;
+    return SIZE{bitmap.bmWidth, colour ? bitmap.bmHeight : bitmap.bmHeight / 2};
+}
+
+UniqueHIcon KeepIfEntrySized(UniqueHIcon icon) {
+    if (!icon) return icon;
+    const std::optional<SIZE> size = IconSize(icon.Get());
+    if (!size || !IconRules::SizeRulePasses(size->cx, size->cy)) return {};
+    return icon;
+}
+
+UniqueHIcon LargeIconOf(const std::wstring& file, bool skipShellIcon) {
+    UniqueHIcon small, large;
+    if (!XFile::ExtractIcons(file, small, large, skipShellIcon)) return {};
+    return large;
+}
+
+// The image of an icon file that best fits the system's large-icon size, at
+// that image's own size (never scaled: an icon file without a fitting image
+// gives an icon of another size, which the size rule then refuses).
+UniqueHIcon IconFromIconFile(const std::wstring& file) {
+    UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return {};
+    std::vector<std::uint8_t> directory(6 + 16 * 255);  // no real icon file holds more images
+    DWORD got = 0;
+    if (!ReadFile(handle.Get(), directory.data(), static_cast<DWORD>(directory.size()), &got, nullptr)) return {};
+    directory.resize(got);
+    const auto best = IconRules::BestIconImage(directory, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    if (!best) return {};
+    return UniqueHIcon(static_cast<HICON>(
+        LoadImageW(nullptr, file.c_str(), IMAGE_ICON, best->width, best->height, LR_LOADFROMFILE)));
+}
+
+}  // namespace
+
+UniqueHIcon LoadEntryIcon(const std::wstring& file) {
+    switch (IconRules::ClassifyIconSource(file)) {
+    case IconRules::IconSource::IconFile:
+        return KeepIfEntrySized(IconFromIconFile(file));
+    case IconRules::IconSource::ProgramFile:
+        return KeepIfEntrySized(LargeIconOf(file, true));
+    case IconRules::IconSource::Picture:
+        if (std::optional<DrawnPicture> picture = DrawPicture(file)) return IconFromPicture(*picture);
+        break;
+    case IconRules::IconSource::Other:
+        break;
+    }
+    return KeepIfEntrySized(LargeIconOf(file, false));
+}

@@ -1,0 +1,71 @@
+#include "catalogue/ExtensionsIE_win.h"
+
+#include "system/RegistryRules.h"
+#include "system/XFile_win.h"
+#include "system/XRegistry_win.h"
+#include "system/XSystem_win.h"
+
+namespace {
+const std::wstring kClasses = L"SOFTWARE\\Classes\\CLSID\\";
+}
+
+TIeExtension::TIeExtension(const std::wstring& CLSID) : TExtension(ttIE) {
+    Name = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kClasses + CLSID, L"", false);
+    Path = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kClasses + CLSID + L"\\InprocServer32", L"", false);
+    ID = CLSID;
+    std::wstring description, version, company, product;
+    if (!Path.empty() && XFile::GetVersionInfo(Path, description, version, company, product)) {
+        for (const std::wstring* text : {&description, &product, &company}) {
+            if (!text->empty()) {
+                SetDescription(*text);
+                break;
+            }
+        }
+    }
+    IsValid = !Name.empty();
+}
+
+bool TIeExtension::DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kKeyAllAccess, view64), &raw) !=
+        ERROR_SUCCESS) {
+        return true;
+    }
+    UniqueHKey opened(raw);
+    if (RegQueryValueExW(opened.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return true;
+    return RegDeleteValueW(opened.Get(), name.c_str()) == ERROR_SUCCESS;
+}
+
+bool TIeExtension::Remove() {
+    if (XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false)) {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false);
+    }
+    if (XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true)) {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true);
+    }
+    if (XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false)) {
+        DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false);
+    }
+    return true;
+}
+
+void GetIeExtensions(TExtensionList& list, bool /*toolbarsOnly: every Internet Explorer toolbar is one*/) {
+    XRegistry::Names names;
+    XRegistry::Names more;
+    XRegistry::GetValueNames(HKEY_LOCAL_MACHINE, kIeToolbarKey, names);
+    if (XSystem::Is64BitWindows()) {
+        XRegistry::GetValueNames64(HKEY_LOCAL_MACHINE, kIeToolbarKey, more);
+        names.insert(names.end(), more.begin(), more.end());
+    }
+    XRegistry::GetValueNames(HKEY_CURRENT_USER, kIeToolbarKey, more);
+    names.insert(names.end(), more.begin(), more.end());
+
+    for (const std::wstring& clsid : names) {
+        if (clsid.empty()) continue;
+        auto entry = std::make_unique<TIeExtension>(clsid);
+        if (!entry->Valid()) continue;
+        entry->IsToolbar = true;
+        entry->ExtractIcon();
+        list.push_back(std::move(entry));
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Toolbars registered for Internet Explorer.
+
+#include <windows.h>
+
+#include <string>
+
+#include "catalogue/Extensions_win.h"
+
+class TIeExtension : public TExtension {
+public:
+    // Reads the class's display name and server file; an unusable class id
+    // gives an entry that is not valid.
+    explicit TIeExtension(const std::wstring& CLSID);
+
+    // Deletes the toolbar's registration values in every place that has one;
+    // the class and its server file stay. Always true.
+    bool Remove() override;
+    void ExtractIcon() {}
+
+    std::wstring Location() const override { return Path; }
+    std::wstring Id() const override { return ID; }
+    bool Valid() const noexcept { return IsValid; }
+
+    // Deletes one value; true when it is gone (or its key is missing).
+    static bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64);
+
+private:
+    bool IsValid = false;
+    std::wstring Path;  // the class's server file; the inherited Path stays empty
+    std::wstring ID;
+};
+
+// Every class id listed under the Toolbar key in HKEY_LOCAL_MACHINE (both
+// views on 64-bit Windows) and HKEY_CURRENT_USER, in that order, not merged.
+void GetIeExtensions(TExtensionList& list, bool toolbarsOnly);
+
+inline constexpr wchar_t kIeToolbarKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";

@@ -1,0 +1,27 @@
+#include "catalogue/Extensions_win.h"
+
+#include "catalogue/ExtensionIcon_win.h"
+#include "catalogue/ExtensionsIE_win.h"
+#include "catalogue/ExtensionsUninstaller_win.h"
+#include "system/XString.h"
+
+void TExtension::SetDescription(std::wstring_view text) { FDescription = XString::ReplaceLineBreaks(text); }
+
+void TExtension::LoadIconFromFile(const std::wstring& file) { Icon = LoadEntryIcon(file); }
+
+TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
+    TExtensionList list;
+    for (ExtensionSource source : sources) {
+        try {
+            source(list, true);
+        } catch (...) {
+            // A failing source loses only its own entries.
+        }
+    }
+    return list;
+}
+
+TExtensionList GetExtensions() {
+    static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions};
+    return GetExtensions(kSources);
+}

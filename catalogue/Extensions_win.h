@@ -1,0 +1,60 @@
+#pragma once
+// The catalogue: one entry per add-on or program found, and the scan that asks
+// every source in turn.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/ExtensionType.h"
+#include "system/Handles_win.h"
+
+class TExtension {
+public:
+    virtual ~TExtension() = default;
+    TExtension(const TExtension&) = delete;
+    TExtension& operator=(const TExtension&) = delete;
+
+    // The one-line description: every CR LF pair becomes one blank on the way in.
+    const std::wstring& Description() const noexcept { return FDescription; }
+    void SetDescription(std::wstring_view text);
+
+    std::wstring Name;
+    std::wstring Path;
+    bool IsToolbar = false;
+    UniqueHIcon Icon;  // 32 by 32, or none
+    TExtensionType ExtensionType;
+
+    // Removes the add-on or program from the system; the entry itself stays as it is.
+    virtual bool Remove() = 0;
+
+    // Where the kind keeps it (the uninstall command, the server file, the
+    // extension's folder or file) and what names it uniquely (the uninstall
+    // key, the class id, the extension id or path).
+    virtual std::wstring Location() const { return Path; }
+    virtual std::wstring Id() const = 0;
+
+    // Gives the entry its icon from a file, once.
+    void LoadIconFromFile(const std::wstring& file);
+
+protected:
+    explicit TExtension(TExtensionType type) : ExtensionType(type) {}
+
+private:
+    std::wstring FDescription;
+};
+
+using TExtensionList = std::vector<std::unique_ptr<TExtension>>;
+
+// A source appends the entries it keeps to the list.
+using ExtensionSource = void (*)(TExtensionList& list, bool toolbarsOnly);
+
+// Asks each source in turn for toolbars only. A source that fails loses only
+// what it had not appended yet; the next one still runs.
+TExtensionList GetExtensions(std::span<const ExtensionSource> sources);
+
+// The scan of this machine: programs registered for uninstall, then Internet
+// Explorer toolbars.
+TExtensionList GetExtensions();

@@ -1,0 +1,129 @@
+#include "catalogue/UninstallRules.h"
+
+#include "system/XString.h"
+
+namespace UninstallRules {
+
+namespace {
+bool Contains(std::wstring_view text, std::wstring_view part) { return text.find(part) != std::wstring_view::npos; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+}  // namespace
+
+bool HasBraces(std::wstring_view displayName) { return Contains(displayName, L"{") && Contains(displayName, L"}"); }
+
+std::wstring AsciiUpper(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return out;
+}
+
+bool PassesToolbarTests(std::wstring_view subkey, std::wstring_view displayName, std::wstring_view command,
+                        const LowerCase& lower) {
+    const std::wstring lowerName = lower(displayName);
+    if (Contains(lowerName, L"funmoods") || Contains(lowerName, L"relevantknowledge")) return true;
+    const std::wstring upperKey = AsciiUpper(subkey);
+    if (!Contains(upperKey, L"TOOLBAR") && !Contains(AsciiUpper(displayName), L"TOOLBAR") &&
+        !Contains(AsciiUpper(command), L"TOOLBAR")) {
+        return false;
+    }
+    return !Contains(upperKey, L"REMOVE") && !Contains(lowerName, L"toolbar remover");
+}
+
+std::wstring IconFile(std::wstring_view displayIcon, const LowerCase& lower) {
+    if (displayIcon.empty()) return {};
+    std::wstring_view file = displayIcon;
+    if (file.front() == L'"') {
+        file.remove_prefix(1);
+        size_t close = file.find(L'"');
+        if (close != std::wstring_view::npos) file = file.substr(0, close);
+    }
+    std::wstring name = lower(file);
+    for (std::wstring_view extension : {std::wstring_view(L".exe"), std::wstring_view(L".ico")}) {
+        size_t at = name.find(extension);
+        if (at != std::wstring::npos) name.erase(at + extension.size());
+    }
+    return name;
+}
+
+std::wstring InstallFolder(std::wstring_view value, const LowerCase& lower) {
+    std::wstring folder(value);
+    XString::AddBackslash(folder);
+    if (folder.empty()) folder = L"\\";
+    return lower(folder);
+}
+
+std::wstring CommandLine(std::wstring_view command, const LowerCase& lower) {
+    if (!command.empty() && command.front() == L'"') return std::wstring(command);
+    const std::wstring lowered = lower(command);
+    size_t exe = lowered.find(L".exe");
+    if (exe == std::wstring::npos || lowered.size() != command.size()) return std::wstring(command);
+    size_t end = exe + 4;
+    if (command.size() < end + 2) return std::wstring(command);
+    std::wstring program = XString::Trim(command.substr(0, end));
+    std::wstring arguments = XString::Trim(command.substr(end, 100));
+    return L"\"" + program + L"\" " + arguments;
+}
+
+std::optional<std::wstring> CanonicalFolder(std::wstring_view path) {
+    std::wstring root;
+    std::wstring_view rest;
+    if (path.size() >= 2 && path[1] == L':' &&
+        ((path[0] >= L'a' && path[0] <= L'z') || (path[0] >= L'A' && path[0] <= L'Z'))) {
+        if (path.size() == 2 || !IsSeparator(path[2])) return std::nullopt;  // "c:folder" is relative
+        root = std::wstring(path.substr(0, 2)) + L"\\";
+        rest = path.substr(3);
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        // A network path: the server and share are the root.
+        std::wstring_view after = path.substr(2);
+        size_t server = after.find_first_of(L"\\/");
+        if (server == 0 || server == std::wstring_view::npos) return std::nullopt;
+        size_t share = after.find_first_of(L"\\/", server + 1);
+        std::wstring_view shareName =
+            after.substr(server + 1, share == std::wstring_view::npos ? std::wstring_view::npos : share - server - 1);
+        if (shareName.empty() || shareName == L"." || shareName == L"..") return std::nullopt;
+        root = L"\\\\" + std::wstring(after.substr(0, server)) + L"\\" + std::wstring(shareName) + L"\\";
+        rest = share == std::wstring_view::npos ? std::wstring_view() : after.substr(share + 1);
+    } else {
+        return std::nullopt;
+    }
+
+    std::vector<std::wstring_view> segments;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = start;
+        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        std::wstring_view segment = rest.substr(start, end - start);
+        if (segment.empty() || segment == L".") {
+            // doubled separator or "this folder"
+        } else if (segment == L"..") {
+            if (segments.empty()) return std::nullopt;
+            segments.pop_back();
+        } else {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::wstring canonical = root;
+    for (auto segment : segments) {
+        canonical += segment;
+        canonical += L'\\';
+    }
+    return canonical;
+}
+
+bool IsInsideBaseFolder(std::wstring_view installFolder, const std::vector<std::wstring>& baseFolders) {
+    auto folder = CanonicalFolder(installFolder);
+    if (!folder) return false;
+    for (const auto& base : baseFolders) {
+        auto canonicalBase = CanonicalFolder(base);
+        if (!canonicalBase) continue;
+        if (folder->size() > canonicalBase->size() && folder->compare(0, canonicalBase->size(), *canonicalBase) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace UninstallRules

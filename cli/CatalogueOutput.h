@@ -1,0 +1,33 @@
+#pragma once
+// What quillmere-cli prints about the catalogue: a text for people, a JSON
+// array for scripts, and one line per removal.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/ExtensionType.h"
+
+struct CatalogueRow {
+    TExtensionType kind = ttUninstaller;
+    std::wstring name;
+    std::wstring description;
+    std::wstring path;
+    std::wstring id;
+    bool icon = false;
+};
+
+// One UTF-8 JSON array, one object per row in the given order, with the
+// members "kind", "name", "description", "path", "id" and "icon".
+std::string CatalogueJson(const std::vector<CatalogueRow>& rows);
+
+// The rows grouped by kind, in catalogue order within a kind, for reading.
+std::string CatalogueText(const std::vector<CatalogueRow>& rows);
+
+// "removed <kind>: <name>", or "failed <kind>: <name>" with ": <error>" when
+// the removal raised one.
+std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& name,
+                        const std::optional<std::string>& error = std::nullopt);
+
+// A JSON string literal, quotes included.
+std::string JsonString(const std::wstring& text);

@@ -1,0 +1,61 @@
+#include "cli/CliArguments.h"
+
+#include "system/XString.h"
+
+namespace {
+CliParse Error(const std::string& text) {
+    CliParse parse;
+    parse.error = text + " (see quillmere-cli --help)";
+    return parse;
+}
+}  // namespace
+
+CliParse ParseCliArguments(const std::vector<std::wstring>& arguments) {
+    if (arguments.empty()) return Error("no command given");
+    const std::wstring& verb = arguments.front();
+    CliParse parse;
+    if (verb == L"--help" || verb == L"-h" || verb == L"/?" || verb == L"help") {
+        if (arguments.size() > 1) return Error("--help takes no arguments");
+        parse.ok = true;
+        parse.command.kind = CliCommand::Kind::Help;
+        return parse;
+    }
+    if (verb == L"scan") {
+        parse.command.kind = CliCommand::Kind::Scan;
+        for (size_t i = 1; i < arguments.size(); ++i) {
+            if (arguments[i] == L"--json" && !parse.command.json) {
+                parse.command.json = true;
+            } else {
+                return Error("scan takes only --json, not \"" + XString::ToUtf8(arguments[i]) + "\"");
+            }
+        }
+        parse.ok = true;
+        return parse;
+    }
+    if (verb == L"remove") {
+        if (arguments.size() < 2) return Error("remove needs at least one ID");
+        parse.command.kind = CliCommand::Kind::Remove;
+        parse.command.ids.assign(arguments.begin() + 1, arguments.end());
+        parse.ok = true;
+        return parse;
+    }
+    return Error("unknown command \"" + XString::ToUtf8(verb) + "\"");
+}
+
+std::string CliHelpText() {
+    return "Quillmere finds browser toolbars and toolbar-like add-ons and removes them.\n"
+           "\n"
+           "Usage:\n"
+           "  quillmere-cli scan           list what was found, grouped by kind\n"
+           "  quillmere-cli scan --json    the same as one UTF-8 JSON array: one object per entry\n"
+           "                               with \"kind\", \"name\", \"description\", \"path\", \"id\", \"icon\"\n"
+           "  quillmere-cli remove ID...   remove the entries whose \"id\" is one of the IDs\n"
+           "  quillmere-cli --help         this text\n"
+           "\n"
+           "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"
+           "toolbars), chrome (Google Chrome extensions), firefox (Mozilla Firefox add-ons).\n"
+           "Before removing add-ons of a browser, close that browser.\n"
+           "\n"
+           "Exit codes: 0 done; 1 an ID matched nothing or a removal failed; 2 usage error;\n"
+           "3 a browser whose add-ons were to be removed is open (nothing was removed).\n";
+}

@@ -1,0 +1,109 @@
+// quillmere-cli: the catalogue for administrators and scripts.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/RemovalRules.h"
+#include "catalogue/Extensions_win.h"
+#include "cli/CatalogueOutput.h"
+#include "cli/CliArguments.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+namespace {
+
+void Write(HANDLE stream, const std::string& text) {
+    DWORD written = 0;
+    WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+void Out(const std::string& text) { Write(GetStdHandle(STD_OUTPUT_HANDLE), text); }
+void Err(const std::string& text) { Write(GetStdHandle(STD_ERROR_HANDLE), text); }
+
+std::vector<CatalogueRow> Rows(const TExtensionList& list) {
+    std::vector<CatalogueRow> rows;
+    for (const auto& entry : list) {
+        rows.push_back({entry->ExtensionType, entry->Name, entry->Description(), entry->Location(), entry->Id(),
+                        entry->Icon.Valid()});
+    }
+    return rows;
+}
+
+int Scan(bool json) {
+    const TExtensionList list = GetExtensions();
+    Out(json ? CatalogueJson(Rows(list)) : CatalogueText(Rows(list)));
+    return 0;
+}
+
+int Remove(const std::vector<std::wstring>& ids) {
+    TExtensionList list = GetExtensions();
+    const std::set<std::wstring> wanted(ids.begin(), ids.end());
+    std::vector<TExtension*> taken;
+    std::set<std::wstring> matched;
+    for (const auto& entry : list) {
+        if (wanted.count(entry->Id())) {
+            taken.push_back(entry.get());
+            matched.insert(entry->Id());
+        }
+    }
+
+    for (const BrowserToClose& browser : BrowsersToClose()) {
+        bool affected = false;
+        for (TExtension* entry : taken) affected = affected || entry->ExtensionType == browser.kind;
+        if (affected && XSystem::IsProcessWindowVisible(browser.processName)) {
+            Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n");
+            return 3;
+        }
+    }
+
+    bool allWell = true;
+    for (const std::wstring& id : ids) {
+        if (!matched.count(id)) {
+            Err("not found: " + XString::ToUtf8(id) + "\n");
+            allWell = false;
+        }
+    }
+    for (TExtension* entry : taken) {
+        try {
+            bool removed = entry->Remove();
+            Out(RemovalLine(removed, entry->ExtensionType, entry->Name) + "\n");
+            allWell = allWell && removed;
+        } catch (const std::exception& e) {
+            Out(RemovalLine(false, entry->ExtensionType, entry->Name, std::string(e.what())) + "\n");
+            allWell = false;
+        } catch (...) {
+            Out(RemovalLine(false, entry->ExtensionType, entry->Name, std::string("unknown error")) + "\n");
+            allWell = false;
+        }
+    }
+    return allWell ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CliParse parse = ParseCliArguments(arguments);
+    if (!parse.ok) {
+        Err("quillmere-cli: " + parse.error + "\n");
+        return 2;
+    }
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int code = 0;
+    try {
+        switch (parse.command.kind) {
+            case CliCommand::Kind::Help: Out(CliHelpText()); break;
+            case CliCommand::Kind::Scan: code = Scan(parse.command.json); break;
+            case CliCommand::Kind::Remove: code = Remove(parse.command.ids); break;
+        }
+    } catch (const std::exception& e) {
+        Err(std::string("quillmere-cli: ") + e.what() + "\n");
+        code = 1;
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return code;
+}

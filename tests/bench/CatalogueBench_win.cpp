@@ -1,0 +1,185 @@
+// Benchmark of the catalogue scan on a large machine: 2,000 uninstall keys
+// over the three places and 200 Internet Explorer toolbars. It prints the
+// scan's time and peak memory next to a bare loop that only enumerates the
+// same keys and reads the same values, and the ratio of the two.
+//
+//   catalogue_bench [rounds]      (default 5; seeds, measures, cleans up)
+
+#include <windows.h>
+#include <objbase.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/ExtensionIcon_win.h"
+#include "catalogue/ExtensionsIE_win.h"
+#include "catalogue/ExtensionsUninstaller_win.h"
+#include "support/ChildProcess_win.h"
+#include "support/MachineSeed_win.h"
+
+using RawRegistry::View;
+
+namespace {
+
+const std::wstring kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::wstring kToolbar = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+const std::wstring kClasses = L"SOFTWARE\\Classes\\CLSID\\";
+
+struct Place {
+    HKEY root;
+    View view;
+};
+const Place kPlaces[] = {{HKEY_LOCAL_MACHINE, View::Default32}, {HKEY_LOCAL_MACHINE, View::View64},
+                         {HKEY_CURRENT_USER, View::Default32}};
+
+std::wstring ClassId(int i) {
+    wchar_t text[64];
+    swprintf(text, 64, L"{5B000000-0000-0000-0000-%012d}", i);
+    return text;
+}
+
+void Seed(MachineSeed& seed) {
+    const std::wstring icon = BesideTestProgram(L"quillmere.exe") + L",0";
+    const std::wstring dll = BesideTestProgram(L"fixtures\\version_match.dll");
+    for (int i = 0; i < 2000; ++i) {
+        const Place& place = kPlaces[i % 3];
+        // One program in ten is a toolbar, one toolbar in five has an icon.
+        const bool toolbar = i % 10 == 0;
+        MachineSeed::Values values = {
+            {L"DisplayName", (toolbar ? L"Bench Toolbar " : L"Bench Program ") + std::to_wstring(i)},
+            {L"UninstallString", L"c:\\bench\\" + std::to_wstring(i) + L"\\uninstall.exe /S"},
+            {L"Publisher", L"Bench Publisher"},
+            {L"InstallLocation", L"c:\\bench\\" + std::to_wstring(i)},
+        };
+        if (toolbar && i % 50 == 0) values.push_back({L"DisplayIcon", icon});
+        seed.Key(place.root, kUninstall + L"QMBench " + std::to_wstring(i), place.view, values);
+    }
+    RawRegistry::CreateKey(HKEY_LOCAL_MACHINE, kToolbar, View::Default32);
+    for (int i = 0; i < 200; ++i) {
+        const std::wstring clsid = ClassId(i);
+        seed.Key(HKEY_LOCAL_MACHINE, kClasses + clsid, View::Default32, {{L"", L"Bench IE Bar " + std::to_wstring(i)}});
+        seed.Key(HKEY_LOCAL_MACHINE, kClasses + clsid + L"\\InprocServer32", View::Default32,
+                 {{L"", i % 2 ? dll : L"c:\\bench\\missing.dll"}});
+        seed.ForeignValue(HKEY_LOCAL_MACHINE, kToolbar, clsid, std::wstring(), View::Default32);
+    }
+}
+
+// What the scan reads, without any of its decisions: every key listed, every
+// value read as text.
+size_t BareLoop() {
+    size_t bytes = 0;
+    auto readText = [&](HKEY key, const wchar_t* name) {
+        wchar_t buffer[1024];
+        DWORD size = sizeof(buffer), type = 0;
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
+            bytes += size;
+        }
+    };
+    static const wchar_t* kValues[] = {L"DisplayName", L"NoRemove", L"SystemComponent", L"InstallLocation",
+                                        L"Inno Setup: App Path", L"QuietUninstallString", L"UninstallString",
+                                        L"DisplayIcon", L"Publisher"};
+    for (const Place& place : kPlaces) {
+        HKEY list = nullptr;
+        if (RegOpenKeyExW(place.root, kUninstall.c_str(), 0, KEY_READ | RawRegistry::Sam(place.view), &list) !=
+            ERROR_SUCCESS) {
+            continue;
+        }
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD chars = 256;
+            if (RegEnumKeyExW(list, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            HKEY entry = nullptr;
+            if (RegOpenKeyExW(list, name, 0, KEY_READ | RawRegistry::Sam(place.view), &entry) != ERROR_SUCCESS) continue;
+            for (const wchar_t* value : kValues) readText(entry, value);
+            RegCloseKey(entry);
+        }
+        RegCloseKey(list);
+    }
+    HKEY toolbar = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kToolbar.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &toolbar) == ERROR_SUCCESS) {
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD chars = 256;
+            if (RegEnumValueW(toolbar, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            for (const std::wstring& key : {kClasses + name, kClasses + name + L"\\InprocServer32"}) {
+                HKEY cls = nullptr;
+                if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &cls) == ERROR_SUCCESS) {
+                    readText(cls, L"");
+                    RegCloseKey(cls);
+                }
+            }
+        }
+        RegCloseKey(toolbar);
+    }
+    return bytes;
+}
+
+size_t ScanPrograms() {
+    TExtensionList list;
+    GetUninstallerExtensions(list, true);
+    return list.size();
+}
+
+size_t ScanIe() {
+    TExtensionList list;
+    GetIeExtensions(list, true);
+    return list.size();
+}
+
+size_t Scan() {
+    TExtensionList list;
+    GetUninstallerExtensions(list, true);
+    GetIeExtensions(list, true);
+    return list.size();
+}
+
+double PeakMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+template <typename Work>
+double MedianMs(int rounds, Work work) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MachineSeed seed;
+    Seed(seed);
+
+    size_t bytes = BareLoop();  // warm-up: the registry's own caches
+    const double bareMs = MedianMs(rounds, [&] { bytes = BareLoop(); });
+    const double barePeak = PeakMiB();
+    size_t entries = Scan();
+    const double scanMs = MedianMs(rounds, [&] { entries = Scan(); });
+    const double scanPeak = PeakMiB();
+    const double programsMs = MedianMs(rounds, [] { ScanPrograms(); });
+    const double ieMs = MedianMs(rounds, [] { ScanIe(); });
+    const std::wstring iconFile = BesideTestProgram(L"quillmere.exe");
+    const double iconMs = MedianMs(rounds, [&] { LoadEntryIcon(iconFile); });
+
+    std::printf("catalogue scan benchmark: 2000 uninstall keys (3 places), 200 IE toolbars, %d rounds\n", rounds);
+    std::printf("  bare loop: median %8.1f ms, peak working set %6.1f MiB (%zu bytes of values read)\n", bareMs,
+                barePeak, bytes);
+    std::printf("  scan:      median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", scanMs, scanPeak, entries);
+    std::printf("             of which programs %8.1f ms, Internet Explorer %8.1f ms\n", programsMs, ieMs);
+    std::printf("             one icon from a program file %6.1f ms (40 programs have one)\n", iconMs);
+    std::printf("  ratio scan/bare: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
+    return 0;
+}

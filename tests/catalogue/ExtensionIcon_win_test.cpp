@@ -1,0 +1,394 @@
+#include "catalogue/ExtensionIcon_win.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ChildProcess_win.h"
+#include "support/IconFixtures_win.h"
+#include "support/TempFolder_win.h"
+#include "system/XFile_win.h"
+
+namespace fs = std::filesystem;
+using namespace IconFixtures;
+
+namespace {
+
+// Colours read back from bitmaps, as 0xRRGGBB.
+using Rgb = std::uint32_t;
+constexpr Rgb RgbOf(Argb colour) { return colour & 0xFFFFFF; }
+constexpr Rgb Black = 0x000000;
+constexpr Rgb White = 0xFFFFFF;
+
+namespace traits {
+struct MemoryDc {
+    using Handle = HDC;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteDC(h); }
+};
+}  // namespace traits
+using UniqueMemoryDc = UniqueResource<traits::MemoryDc>;
+
+// Pixels of a bitmap, top row first.
+std::vector<Rgb> BitmapPixels(HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<Rgb> pixels(static_cast<size_t>(width * height));
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    if (GetDIBits(dc.Get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height) {
+        return {};
+    }
+    for (Rgb& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// What an icon is made of, as GetIconInfo gives it.
+struct IconParts {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> colour;  // empty for a monochrome icon
+    std::vector<Rgb> mask;    // the AND mask only
+
+    Rgb At(int x, int y) const { return colour.at(static_cast<size_t>(y * width + x)); }
+};
+
+std::optional<IconParts> PartsOf(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return std::nullopt;
+    UniqueGdiObj colour(info.hbmColor);
+    UniqueGdiObj mask(info.hbmMask);
+    BITMAP bitmap{};
+    GetObjectW(mask.Get(), sizeof(bitmap), &bitmap);
+    IconParts parts;
+    parts.width = bitmap.bmWidth;
+    parts.height = colour ? bitmap.bmHeight : bitmap.bmHeight / 2;
+    parts.mask = BitmapPixels(static_cast<HBITMAP>(mask.Get()), parts.width, parts.height);
+    if (colour) {
+        GetObjectW(colour.Get(), sizeof(bitmap), &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, parts.width);
+        EXPECT_EQ(bitmap.bmHeight, parts.height);
+        parts.colour = BitmapPixels(static_cast<HBITMAP>(colour.Get()), parts.width, parts.height);
+    }
+    return parts;
+}
+
+bool Is32By32(HICON icon) {
+    std::optional<IconParts> parts = PartsOf(icon);
+    return parts && parts->width == 32 && parts->height == 32;
+}
+
+// Icon files and program icons come at the system's large-icon size, which
+// only gives entry icons where that size is 32.
+bool LargeIconsAre32() { return GetSystemMetrics(SM_CXICON) == 32 && GetSystemMetrics(SM_CYICON) == 32; }
+
+// What the file's icon is when it is not read as a picture.
+bool ShellGivesAnEntryIcon(const std::wstring& file, bool skipShellIcon) {
+    UniqueHIcon small, large;
+    return XFile::ExtractIcons(file, small, large, skipShellIcon) && Is32By32(large.Get());
+}
+
+// The icon as DrawIconEx puts it over a white background.
+std::vector<Rgb> DrawnOnWhite(HICON icon) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 32;
+    info.bmiHeader.biHeight = -32;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueGdiObj canvas(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!canvas) return {};
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    HGDIOBJ previous = SelectObject(dc.Get(), canvas.Get());
+    PatBlt(dc.Get(), 0, 0, 32, 32, WHITENESS);
+    DrawIconEx(dc.Get(), 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    SelectObject(dc.Get(), previous);
+    std::vector<Rgb> pixels(static_cast<const Rgb*>(bits), static_cast<const Rgb*>(bits) + 32 * 32);
+    for (Rgb& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+Argb Checkerboard(int x, int y) { return (x + y) % 2 == 0 ? Red : Blue; }
+
+// --- Icon files --------------------------------------------------------------
+
+TEST(EntryIconFile, TheImageNearestTheLargeIconSizeIsTaken) {
+    struct Case {
+        const wchar_t* name;
+        std::vector<IconImage> images;
+        Argb expected;
+    } cases[] = {
+        {L"both.ico", {{16, Red}, {32, Blue}}, Blue},
+        {L"both-reversed.ico", {{32, Blue}, {16, Red}}, Blue},
+        {L"three.ico", {{48, Green}, {32, Blue}, {16, Red}}, Blue},
+        {L"PIC.ICO", {{16, Red}, {32, Green}}, Green},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        UniqueHIcon icon = LoadEntryIcon(temp.Write(c.name, IconFile(c.images)));
+        if (!LargeIconsAre32()) {
+            EXPECT_FALSE(icon) << "the large-icon size of this system is not 32";
+            continue;
+        }
+        ASSERT_TRUE(icon);
+        std::optional<IconParts> parts = PartsOf(icon.Get());
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(parts->width, 32);
+        EXPECT_EQ(parts->height, 32);
+        ASSERT_FALSE(parts->colour.empty());
+        EXPECT_EQ(parts->At(16, 16), RgbOf(c.expected));
+    }
+}
+
+TEST(EntryIconFile, WithoutAFittingImageThereIsNoIcon) {
+    // The best image is taken at its own size, never scaled, and the size rule refuses it.
+    const std::vector<IconImage> cases[] = {{{16, Red}}, {{48, Green}}, {{16, Red}, {48, Green}}};
+    TempFolder temp;
+    int n = 0;
+    for (const auto& images : cases) {
+        EXPECT_FALSE(LoadEntryIcon(temp.Write(L"unfit" + std::to_wstring(n++) + L".ico", IconFile(images))));
+    }
+}
+
+TEST(EntryIconFile, DamagedOrMissingIconFilesGiveNoIcon) {
+    std::string pastTheEnd = IconFile({{32, Blue}});
+    pastTheEnd.resize(6 + 16 + 100);  // the image is cut short
+    std::string noEntries;
+    Put16(noEntries, 0);
+    Put16(noEntries, 1);
+    Put16(noEntries, 0);
+    std::string entryMissing = noEntries;
+    entryMissing[4] = 1;  // claims one image and holds none
+    std::string badOffset = IconFile({{32, Blue}});
+    badOffset[6 + 12] = '\x7f';  // the image offset points far past the end
+    badOffset[6 + 15] = '\x7f';
+
+    struct Case {
+        const wchar_t* name;
+        std::string content;
+    } cases[] = {
+        {L"empty.ico", ""},
+        {L"text.ico", "this is not an icon file"},
+        {L"no-entries.ico", noEntries},
+        {L"entry-missing.ico", entryMissing},
+        {L"bad-offset.ico", badOffset},
+        {L"cut-short.ico", pastTheEnd},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(LoadEntryIcon(temp.Write(c.name, c.content))) << c.name;
+    }
+    EXPECT_FALSE(LoadEntryIcon((temp.Path() / L"missing.ico").wstring()));
+}
+
+// --- Programs and libraries -----------------------------------------------------
+
+TEST(EntryIconProgram, TheProgramsOwnIcon) {
+    UniqueHIcon icon = LoadEntryIcon(BesideTestProgram(L"quillmere.exe"));
+    if (!LargeIconsAre32()) {
+        EXPECT_FALSE(icon) << "the large-icon size of this system is not 32";
+        return;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(Is32By32(icon.Get()));
+}
+
+TEST(EntryIconProgram, MissingProgramsAndLibrariesGiveNoIcon) {
+    TempFolder temp;
+    for (const wchar_t* name : {L"gone.exe", L"gone.dll", L"GONE.EXE"}) {
+        EXPECT_FALSE(LoadEntryIcon((temp.Path() / name).wstring())) << name;
+    }
+}
+
+// --- Pictures ----------------------------------------------------------------------
+
+TEST(EntryIconPicture, ASmallPictureRepeatsItsPixels) {
+    TempFolder temp;
+    const std::wstring file = (temp.Path() / L"small.png").wstring();
+    SavePicture(file, 16, 16, Checkerboard, L"image/png");
+
+    UniqueHIcon icon = LoadEntryIcon(file);
+    ASSERT_TRUE(icon);
+    std::optional<IconParts> parts = PartsOf(icon.Get());
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->width, 32);
+    ASSERT_EQ(parts->height, 32);
+    ASSERT_EQ(parts->colour.size(), 32u * 32u);
+    // Twice the size: every picture pixel becomes a 2 x 2 block.
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(parts->At(x, y), RgbOf(Checkerboard(x / 2, y / 2))) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST(EntryIconPicture, ALargePictureDropsRowsAndColumnsWithoutBlending) {
+    TempFolder temp;
+    const std::wstring file = (temp.Path() / L"large.png").wstring();
+    SavePicture(file, 48, 48, Checkerboard, L"image/png");
+
+    UniqueHIcon icon = LoadEntryIcon(file);
+    ASSERT_TRUE(icon);
+    std::optional<IconParts> parts = PartsOf(icon.Get());
+    ASSERT_TRUE(parts);
+    ASSERT_TRUE(Is32By32(icon.Get()));
+    ASSERT_EQ(parts->colour.size(), 32u * 32u);
+    int red = 0, blue = 0;
+    for (Rgb pixel : parts->colour) {
+        ASSERT_TRUE(pixel == RgbOf(Red) || pixel == RgbOf(Blue)) << std::hex << "blended colour " << pixel;
+        (pixel == RgbOf(Red) ? red : blue)++;
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
+}
+
+// Every picture type, in a shape that is not square: the whole picture fills
+// the whole icon, so the left half is red and the right half blue on every row.
+TEST(EntryIconPicture, EveryPictureTypeFillsTheWholeIcon) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* mimeType;
+        float dotsPerInch;
+    } cases[] = {
+        {L"wide.png", L"image/png", 0},   {L"WIDE.PNG", L"image/png", 0},   {L"wide.gif", L"image/gif", 0},
+        {L"wide.bmp", L"image/bmp", 0},   {L"wide.tif", L"image/tiff", 0},  {L"wide.tiff", L"image/tiff", 0},
+        // The resolution a file claims does not change its size in pixels.
+        {L"dense.png", L"image/png", 300}, {L"sparse.bmp", L"image/bmp", 24},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const std::wstring file = (temp.Path() / c.name).wstring();
+        SavePicture(file, 20, 10, [](int x, int) { return x < 10 ? Red : Blue; }, c.mimeType, c.dotsPerInch);
+
+        UniqueHIcon icon = LoadEntryIcon(file);
+        ASSERT_TRUE(icon);
+        std::optional<IconParts> parts = PartsOf(icon.Get());
+        ASSERT_TRUE(parts);
+        ASSERT_TRUE(Is32By32(icon.Get()));
+        ASSERT_EQ(parts->colour.size(), 32u * 32u);
+        for (int y : {0, 15, 31}) {
+            EXPECT_EQ(parts->At(0, y), RgbOf(Red)) << "row " << y;
+            EXPECT_EQ(parts->At(15, y), RgbOf(Red)) << "row " << y;
+            EXPECT_EQ(parts->At(16, y), RgbOf(Blue)) << "row " << y;
+            EXPECT_EQ(parts->At(31, y), RgbOf(Blue)) << "row " << y;
+        }
+    }
+}
+
+TEST(EntryIconPicture, MetafilesAreDrawnAtTheSizeTheyReport) {
+    TempFolder temp;
+    const std::wstring enhanced = (temp.Path() / L"drawing.emf").wstring();
+    SaveEnhancedMetafile(enhanced, 64, 40, Green);
+    const std::wstring placeable = (temp.Path() / L"drawing.WMF").wstring();
+    SavePlaceableMetafile(placeable, 64, 40, Blue);
+
+    for (const auto& [file, colour] : {std::pair{enhanced, Green}, std::pair{placeable, Blue}}) {
+        SCOPED_TRACE(testing::Message() << file);
+        UniqueHIcon icon = LoadEntryIcon(file);
+        ASSERT_TRUE(icon);
+        std::optional<IconParts> parts = PartsOf(icon.Get());
+        ASSERT_TRUE(parts);
+        ASSERT_TRUE(Is32By32(icon.Get()));
+        ASSERT_EQ(parts->colour.size(), 32u * 32u);
+        EXPECT_EQ(parts->At(16, 16), RgbOf(colour));
+        EXPECT_EQ(parts->At(4, 4), RgbOf(colour));
+        EXPECT_EQ(parts->At(28, 28), RgbOf(colour));
+    }
+}
+
+TEST(EntryIconPicture, TransparencyIsNotKept) {
+    TempFolder temp;
+    const std::wstring file = (temp.Path() / L"see-through.png").wstring();
+    // A clear picture with an opaque blue square in the middle.
+    SavePicture(file, 16, 16, [](int x, int y) { return x >= 4 && x < 12 && y >= 4 && y < 12 ? Blue : Clear; },
+                L"image/png");
+
+    UniqueHIcon icon = LoadEntryIcon(file);
+    ASSERT_TRUE(icon);
+    std::optional<IconParts> parts = PartsOf(icon.Get());
+    ASSERT_TRUE(parts);
+    ASSERT_TRUE(Is32By32(icon.Get()));
+    ASSERT_EQ(parts->mask.size(), 32u * 32u);
+    for (Rgb pixel : parts->mask) ASSERT_EQ(pixel, Black) << "a mask pixel lets the background through";
+
+    // Drawn over white, nothing of the white shows: the clear part has the
+    // icon's own colour, and the square stays blue.
+    const std::vector<Rgb> drawn = DrawnOnWhite(icon.Get());
+    ASSERT_EQ(drawn.size(), 32u * 32u);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        ASSERT_NE(drawn[i], White) << "pixel " << i % 32 << ", " << i / 32 << " is see-through";
+        ASSERT_EQ(drawn[i], parts->colour[i]) << "pixel " << i % 32 << ", " << i / 32;
+    }
+    EXPECT_EQ(drawn[16 * 32 + 16], RgbOf(Blue));
+}
+
+// A picture type chosen by the extension, never by the content: a valid
+// picture under another extension is left to the shell, and so is a picture
+// file that does not decode.
+TEST(EntryIconPicture, OtherFilesGetTheShellsIcon) {
+    TempFolder temp;
+    const std::wstring greenPng = (temp.Path() / L"green.png").wstring();
+    SavePicture(greenPng, 16, 16, [](int, int) { return Green; }, L"image/png");
+    const std::wstring photo = (temp.Path() / L"photo.jpg").wstring();
+    SavePicture(photo, 16, 16, [](int, int) { return Green; }, L"image/jpeg");
+    std::string pngBytes;
+    {
+        std::ifstream in(fs::path(greenPng), std::ios::binary);
+        pngBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(pngBytes.size(), 40u);
+
+    struct Case {
+        std::wstring file;
+        bool skipShellIcon;
+    } cases[] = {
+        {photo, false},
+        {temp.Write(L"png-inside.jpg", pngBytes), false},
+        {temp.Write(L"png-inside.JPEG", pngBytes), false},
+        {temp.Write(L"png-inside.txt", pngBytes), false},
+        {temp.Write(L"png-inside", pngBytes), false},
+        {temp.Write(L"png-inside.exe", pngBytes), true},
+        {temp.Write(L"png-inside.dll", pngBytes), true},
+        // Damaged pictures.
+        {temp.Write(L"empty.png", ""), false},
+        {temp.Write(L"text.png", "this is not a picture"), false},
+        {temp.Write(L"cut-short.png", pngBytes.substr(0, pngBytes.size() / 2)), false},
+        {temp.Write(L"header-only.png", pngBytes.substr(0, 33)), false},
+        {temp.Write(L"png-inside.gif", "GIF89a" + pngBytes.substr(6)), false},
+        {temp.Write(L"text.emf", "this is not a metafile"), false},
+        {temp.Write(L"text.wmf", "this is not a metafile"), false},
+        {(temp.Path() / L"missing.png").wstring(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file);
+        UniqueHIcon icon = LoadEntryIcon(c.file);
+        EXPECT_EQ(static_cast<bool>(icon), ShellGivesAnEntryIcon(c.file, c.skipShellIcon));
+        if (!icon) continue;
+        std::optional<IconParts> parts = PartsOf(icon.Get());
+        ASSERT_TRUE(parts);
+        EXPECT_TRUE(Is32By32(icon.Get()));
+        const std::vector<Rgb> drawn = DrawnOnWhite(icon.Get());
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), RgbOf(Green)), static_cast<std::ptrdiff_t>(drawn.size()))
+            << "the file was read as a picture";
+    }
+}
+
+}  // namespace

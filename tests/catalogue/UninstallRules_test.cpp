@@ -1,0 +1,163 @@
+#include "catalogue/UninstallRules.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/ExtensionType.h"
+#include "system/XString.h"
+
+using namespace UninstallRules;
+
+namespace {
+const LowerCase kLower = [](std::wstring_view text) { return XString::AsciiLower(text); };
+
+std::string Narrow(std::wstring_view text) { return XString::ToUtf8(text); }
+}  // namespace
+
+TEST(UninstallRules, BracesAndHidingValues) {
+    EXPECT_TRUE(HasBraces(L"{12345678-1234}"));
+    EXPECT_TRUE(HasBraces(L"} reversed {"));
+    EXPECT_FALSE(HasBraces(L"Only { one"));
+    EXPECT_FALSE(HasBraces(L"Only } one"));
+    EXPECT_TRUE(Hides(1));
+    EXPECT_FALSE(Hides(0));
+    EXPECT_FALSE(Hides(2));
+}
+
+TEST(UninstallRules, ToolbarTests) {
+    struct Case {
+        const wchar_t* subkey;
+        const wchar_t* name;
+        const wchar_t* command;
+        bool listed;
+    } cases[] = {
+        {L"Ask", L"Ask Toolbar", L"c:\\ask\\uninst.exe", true},
+        {L"Ask", L"ask TOOLBAR updater", L"c:\\ask\\uninst.exe", true},
+        {L"MyToolBarKey", L"Search Helper", L"c:\\x\\uninst.exe", true},         // only in the key name
+        {L"Helper", L"Search Helper", L"c:\\Toolbars\\helper\\uninst.exe", true},  // only in the command
+        {L"Helper", L"Search Helper", L"c:\\helper\\uninst.exe", false},
+        {L"ToolbarRemoveKey", L"Some Toolbar", L"u.exe", false},                 // "REMOVE" in the key name
+        {L"Cleaner", L"Super Toolbar Remover", L"u.exe", false},
+        {L"Cleaner", L"Super TOOLBAR REMOVER 2", L"u.exe", false},
+        {L"Removal", L"FunMoods", L"u.exe", true},                // named product: the key may say remove
+        {L"x", L"RelevantKnowledge", L"c:\\rk\\rku.exe", true},
+        {L"x", L"funmoods toolbar remover", L"u.exe", true},     // the named products win outright
+        {L"x", L"Toolbar", L"", true},                            // the command is tested elsewhere
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PassesToolbarTests(c.subkey, c.name, c.command, kLower), c.listed) << Narrow(c.name);
+    }
+}
+
+TEST(UninstallRules, UpperCaseChangesOnlyAsciiLetters) {
+    EXPECT_EQ(AsciiUpper(L"toolbar \u00e4\u00df"), L"TOOLBAR \u00e4\u00df");
+}
+
+TEST(UninstallRules, IconFileFromDisplayIcon) {
+    struct Case {
+        const wchar_t* value;
+        const wchar_t* file;
+    } cases[] = {
+        {L"", L""},
+        {L"C:\\Program Files\\Bar\\Bar.exe,0", L"c:\\program files\\bar\\bar.exe"},
+        {L"\"C:\\Program Files\\Bar\\Bar.EXE\",1", L"c:\\program files\\bar\\bar.exe"},
+        {L"\"C:\\Bar\\unterminated.ico", L"c:\\bar\\unterminated.ico"},
+        {L"c:\\bar\\Icon.ICO,2", L"c:\\bar\\icon.ico"},
+        {L"c:\\bar\\shell32.dll,-12", L"c:\\bar\\shell32.dll,-12"},  // kept, and found as no file
+        {L"c:\\bar.exe\\icons\\a.ico", L"c:\\bar.exe"},             // the first ".exe" cuts first
+    };
+    for (const auto& c : cases) EXPECT_EQ(IconFile(c.value, kLower), c.file) << Narrow(c.value);
+}
+
+TEST(UninstallRules, InstallFolderGetsABackslashAndLowerCase) {
+    EXPECT_EQ(InstallFolder(L"C:\\Program Files\\Bar", kLower), L"c:\\program files\\bar\\");
+    EXPECT_EQ(InstallFolder(L"C:\\Bar\\", kLower), L"c:\\bar\\");
+    EXPECT_EQ(InstallFolder(L"", kLower), L"\\");
+}
+
+TEST(UninstallRules, CommandLineQuoting) {
+    struct Case {
+        std::wstring command;
+        std::wstring started;
+    } cases[] = {
+        {L"C:\\Program Files\\Bar Toolbar\\uninstall.exe /S", L"\"C:\\Program Files\\Bar Toolbar\\uninstall.exe\" /S"},
+        {L"  C:\\Bar\\Un.EXE   /quiet  ", L"\"C:\\Bar\\Un.EXE\" /quiet"},
+        {L"\"C:\\Program Files\\Bar\\u.exe\" /S", L"\"C:\\Program Files\\Bar\\u.exe\" /S"},
+        {L"MsiExec.exe /X{1234}", L"\"MsiExec.exe\" /X{1234}"},
+        {L"rundll32 bar.dll,Uninstall", L"rundll32 bar.dll,Uninstall"},  // no ".exe"
+        {L"C:\\Bar\\uninstall.exe", L"C:\\Bar\\uninstall.exe"},           // ends with ".exe"
+        {L"C:\\Bar\\uninstall.exe ", L"C:\\Bar\\uninstall.exe "},          // only one more character
+        // the 100 characters after ".exe" are the blank, the slash and 98 letters
+        {L"C:\\Bar\\u.exe /" + std::wstring(150, L'a'), L"\"C:\\Bar\\u.exe\" /" + std::wstring(98, L'a')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandLine(c.command, kLower), c.started) << Narrow(c.command);
+}
+
+TEST(UninstallRules, CanonicalFolder) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* canonical;  // null: not an absolute path
+    } cases[] = {
+        {L"c:\\program files\\bar\\", L"c:\\program files\\bar\\"},
+        {L"c:\\program files\\bar", L"c:\\program files\\bar\\"},
+        {L"c:/program files//bar/", L"c:\\program files\\bar\\"},
+        {L"c:\\program files\\..\\windows\\", L"c:\\windows\\"},
+        {L"c:\\program files\\.\\bar\\.\\", L"c:\\program files\\bar\\"},
+        {L"c:\\", L"c:\\"},
+        {L"c:\\..\\", nullptr},
+        {L"c:relative", nullptr},
+        {L"relative\\path", nullptr},
+        {L"\\", nullptr},
+        {L"", nullptr},
+        {L"\\\\server\\share\\bar\\..\\baz", L"\\\\server\\share\\baz\\"},
+        {L"\\\\server\\share\\..\\other", nullptr},
+        {L"\\\\server", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto canonical = CanonicalFolder(c.path);
+        if (!c.canonical) {
+            EXPECT_FALSE(canonical) << Narrow(c.path);
+        } else {
+            EXPECT_EQ(canonical.value_or(L"(none)"), c.canonical) << Narrow(c.path);
+        }
+    }
+}
+
+TEST(UninstallRules, OnlyFoldersStrictlyInsideABaseFolderCount) {
+    const std::vector<std::wstring> bases = {L"c:\\program files (x86)\\", L"c:\\program files\\",
+                                             L"c:\\users\\ann\\appdata\\roaming\\"};
+    struct Case {
+        const wchar_t* folder;
+        bool inside;
+    } cases[] = {
+        {L"c:\\program files\\bar toolbar\\", true},
+        {L"c:\\program files (x86)\\bar\\", true},
+        {L"c:\\users\\ann\\appdata\\roaming\\bar\\", true},
+        {L"c:\\program files\\", false},  // the base itself
+        {L"c:\\program files\\..\\windows\\", false},
+        {L"c:\\program files\\bar\\..\\..\\windows\\", false},
+        {L"c:\\program files\\\\", false},
+        {L"c:/program files/bar/", true},
+        {L"c:\\program filesx\\bar\\", false},
+        {L"c:\\windows\\", false},
+        {L"d:\\bar\\", false},
+        {L"\\", false},
+        {L"\\\\server\\share\\bar\\", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsInsideBaseFolder(c.folder, bases), c.inside) << Narrow(c.folder);
+}
+
+TEST(UninstallRules, MissingBaseFoldersTakeNoPart) {
+    EXPECT_FALSE(IsInsideBaseFolder(L"\\\\server\\share\\bar\\", {L"\\", L"", L"relative\\"}));
+    EXPECT_FALSE(IsInsideBaseFolder(L"c:\\bar\\", {L"\\"}));
+}
+
+TEST(ExtensionType, KindNamesAndOrder) {
+    EXPECT_EQ(ttFirefox, 0);
+    EXPECT_EQ(ttChrome, 1);
+    EXPECT_EQ(ttUninstaller, 2);
+    EXPECT_EQ(ttIE, 3);
+    EXPECT_EQ(KindName(ttUninstaller), "uninstaller");
+    EXPECT_EQ(KindName(ttIE), "ie");
+    EXPECT_EQ(KindName(ttChrome), "chrome");
+    EXPECT_EQ(KindName(ttFirefox), "firefox");
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "app/RemovalRules.h"
+#include "cli/CatalogueOutput.h"
+#include "cli/CliArguments.h"
+
+using Arguments = std::vector<std::wstring>;
+
+TEST(CliArguments, Commands) {
+    auto scan = ParseCliArguments({L"scan"});
+    ASSERT_TRUE(scan.ok);
+    EXPECT_EQ(scan.command.kind, CliCommand::Kind::Scan);
+    EXPECT_FALSE(scan.command.json);
+
+    auto json = ParseCliArguments({L"scan", L"--json"});
+    ASSERT_TRUE(json.ok);
+    EXPECT_TRUE(json.command.json);
+
+    auto remove = ParseCliArguments({L"remove", L"{ID-1}", L"HKEY_CURRENT_USER\\SOFTWARE\\x y"});
+    ASSERT_TRUE(remove.ok);
+    EXPECT_EQ(remove.command.kind, CliCommand::Kind::Remove);
+    EXPECT_EQ(remove.command.ids, (Arguments{L"{ID-1}", L"HKEY_CURRENT_USER\\SOFTWARE\\x y"}));
+
+    for (const Arguments& help : {Arguments{L"--help"}, Arguments{L"-h"}, Arguments{L"/?"}, Arguments{L"help"}}) {
+        auto parse = ParseCliArguments(help);
+        ASSERT_TRUE(parse.ok);
+        EXPECT_EQ(parse.command.kind, CliCommand::Kind::Help);
+    }
+    EXPECT_NE(CliHelpText().find("scan --json"), std::string::npos);
+}
+
+TEST(CliArguments, UsageErrorsAreOneLine) {
+    for (const Arguments& wrong : {Arguments{}, Arguments{L"list"}, Arguments{L"scan", L"--xml"},
+                                   Arguments{L"scan", L"--json", L"--json"}, Arguments{L"remove"},
+                                   Arguments{L"--help", L"scan"}, Arguments{L"SCAN"}}) {
+        auto parse = ParseCliArguments(wrong);
+        EXPECT_FALSE(parse.ok);
+        EXPECT_FALSE(parse.error.empty());
+        EXPECT_EQ(parse.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CatalogueOutput, JsonHasTheMembersInOrderAndEscapes) {
+    std::vector<CatalogueRow> rows = {
+        {ttUninstaller, L"Ask \"Toolbar\"", L"Ask.com", L"C:\\Program Files\\Ask\\u.exe /S",
+         L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ask", true},
+        {ttIE, L"Bar\tline\u0001 \u65e5\u672c", L"", L"", L"{ABC}", false},
+    };
+    const std::string json = CatalogueJson(rows);
+    EXPECT_EQ(json,
+              "[\n"
+              "  {\"kind\": \"uninstaller\", \"name\": \"Ask \\\"Toolbar\\\"\", \"description\": \"Ask.com\", "
+              "\"path\": \"C:\\\\Program Files\\\\Ask\\\\u.exe /S\", "
+              "\"id\": \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Ask\", "
+              "\"icon\": true},\n"
+              "  {\"kind\": \"ie\", \"name\": \"Bar\\tline\\u0001 \xe6\x97\xa5\xe6\x9c\xac\", \"description\": \"\", "
+              "\"path\": \"\", \"id\": \"{ABC}\", \"icon\": false}\n"
+              "]\n");
+    EXPECT_EQ(CatalogueJson({}), "[]\n");
+}
+
+TEST(CatalogueOutput, TextGroupsByKind) {
+    std::vector<CatalogueRow> rows = {
+        {ttUninstaller, L"First Toolbar", L"Maker", L"u.exe", L"HKEY_CURRENT_USER\\k1", false},
+        {ttIE, L"IE Bar", L"", L"bar.dll", L"{ABC}", false},
+        {ttUninstaller, L"Second Toolbar", L"", L"u2.exe", L"HKEY_CURRENT_USER\\k2", false},
+    };
+    const std::string text = CatalogueText(rows);
+    const size_t programs = text.find("Programs registered for uninstall (2)");
+    const size_t ie = text.find("Internet Explorer toolbars (1)");
+    ASSERT_NE(programs, std::string::npos);
+    ASSERT_NE(ie, std::string::npos);
+    EXPECT_LT(programs, text.find("First Toolbar"));
+    EXPECT_LT(text.find("Second Toolbar"), ie);
+    EXPECT_NE(text.find("id: {ABC}"), std::string::npos);
+    EXPECT_NE(text.find("3 entries found."), std::string::npos);
+    EXPECT_EQ(text.find("Google Chrome"), std::string::npos);
+    EXPECT_EQ(CatalogueText({}), "No toolbars found.\n");
+}
+
+TEST(CatalogueOutput, RemovalLines) {
+    EXPECT_EQ(RemovalLine(true, ttIE, L"Bar"), "removed ie: Bar");
+    EXPECT_EQ(RemovalLine(false, ttUninstaller, L"Ask Toolbar"), "failed uninstaller: Ask Toolbar");
+    EXPECT_EQ(RemovalLine(false, ttChrome, L"Ext", std::string("Preferences locked")),
+              "failed chrome: Ext: Preferences locked");
+}
+
+TEST(RemovalRules, BrowsersInTheirOrder) {
+    auto browsers = BrowsersToClose();
+    ASSERT_EQ(browsers.size(), 3u);
+    EXPECT_EQ(browsers[0].kind, ttFirefox);
+    EXPECT_EQ(std::wstring(browsers[0].processName), L"firefox.exe");
+    EXPECT_EQ(browsers[1].kind, ttChrome);
+    EXPECT_EQ(std::wstring(browsers[1].processName), L"chrome.exe");
+    EXPECT_EQ(browsers[2].kind, ttIE);
+    EXPECT_EQ(std::wstring(browsers[2].processName), L"iexplore.exe");
+    EXPECT_EQ(CloseBrowserMessage(browsers[1].displayName), L"Close Google Chrome before the uninstalling.");
+}

@@ -1,0 +1,145 @@
+// quillmere-cli end to end, on a machine the test seeds.
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "support/ChildProcess_win.h"
+#include "support/MachineSeed_win.h"
+#include "support/TempFolder_win.h"
+#include "system/XString.h"
+
+using RawRegistry::View;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::wstring kToolbar = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+const std::wstring kClsid = L"{5C000000-0000-0000-0000-000000000001}";
+const std::string kProgramId =
+    "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QMTest CLI Toolbar";
+
+class ScanCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uninstaller_ = (temp_.Path() / L"uninst.exe").wstring();
+        CopyFileW(BesideTestProgram(L"recording_uninstaller.exe").c_str(), uninstaller_.c_str(), FALSE);
+        record_ = (temp_.Path() / L"record.txt").wstring();
+        SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", record_.c_str());
+        seed_.Key(HKEY_CURRENT_USER, kUninstall + L"QMTest CLI Toolbar", View::Default32,
+                  {{L"DisplayName", L"CLI \"Quoted\" Toolbar \u00fc\u65e5"},
+                   {L"Publisher", L"Maker\r\nSecond line"},
+                   {L"UninstallString", L"\"" + uninstaller_ + L"\" /S"},
+                   {L"DisplayIcon", BesideTestProgram(L"quillmere.exe")}});
+        seed_.Key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\" + kClsid, View::Default32, {{L"", L"CLI IE Bar"}});
+        seed_.Key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\" + kClsid + L"\\InprocServer32", View::Default32,
+                  {{L"", BesideTestProgram(L"fixtures\\version_match.dll")}});
+        RawRegistry::CreateKey(HKEY_CURRENT_USER, kToolbar, View::Default32);
+        seed_.ForeignValue(HKEY_CURRENT_USER, kToolbar, kClsid, std::wstring(), View::Default32);
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr); }
+
+    CapturedRun Cli(const std::wstring& arguments) { return RunCaptured(BesideTestProgram(L"quillmere-cli.exe"), arguments); }
+    bool IeRegistered() { return RawRegistry::GetValue(HKEY_CURRENT_USER, kToolbar, kClsid, View::Default32).has_value(); }
+
+    TempFolder temp_;
+    MachineSeed seed_;
+    std::wstring uninstaller_, record_;
+};
+
+TEST_F(ScanCommandLineTest, JsonListsTheSeededEntriesInCatalogueOrder) {
+    const CapturedRun run = Cli(L"scan --json");
+    ASSERT_EQ(run.exitCode, std::optional<DWORD>(0)) << run.err;
+    rapidjson::Document json;
+    json.Parse(run.out.c_str());
+    ASSERT_FALSE(json.HasParseError()) << run.out;
+    ASSERT_TRUE(json.IsArray());
+
+    std::map<std::string, size_t> at;
+    for (rapidjson::SizeType i = 0; i < json.Size(); ++i) {
+        const auto& entry = json[i];
+        ASSERT_TRUE(entry.IsObject());
+        EXPECT_EQ(entry.MemberCount(), 6u);
+        const char* members[] = {"kind", "name", "description", "path", "id", "icon"};
+        int m = 0;
+        for (auto it = entry.MemberBegin(); it != entry.MemberEnd(); ++it, ++m) EXPECT_STREQ(it->name.GetString(), members[m]);
+        at[entry["id"].GetString()] = i;
+    }
+    ASSERT_TRUE(at.count(kProgramId)) << run.out;
+    ASSERT_TRUE(at.count(XString::ToUtf8(kClsid))) << run.out;
+    EXPECT_LT(at[kProgramId], at[XString::ToUtf8(kClsid)]);
+
+    const auto& program = json[static_cast<rapidjson::SizeType>(at[kProgramId])];
+    EXPECT_STREQ(program["kind"].GetString(), "uninstaller");
+    EXPECT_EQ(std::string(program["name"].GetString()), XString::ToUtf8(L"CLI \"Quoted\" Toolbar \u00fc\u65e5"));
+    EXPECT_STREQ(program["description"].GetString(), "Maker Second line");
+    EXPECT_EQ(std::string(program["path"].GetString()), XString::ToUtf8(L"\"" + uninstaller_ + L"\" /S"));
+    EXPECT_EQ(program["icon"].GetBool(), GetSystemMetrics(SM_CXICON) == 32);
+
+    const auto& ie = json[static_cast<rapidjson::SizeType>(at[XString::ToUtf8(kClsid)])];
+    EXPECT_STREQ(ie["kind"].GetString(), "ie");
+    EXPECT_STREQ(ie["name"].GetString(), "CLI IE Bar");
+    EXPECT_STREQ(ie["description"].GetString(), "Match Toolbar");
+    EXPECT_EQ(std::string(ie["path"].GetString()), XString::ToUtf8(BesideTestProgram(L"fixtures\\version_match.dll")));
+    EXPECT_FALSE(ie["icon"].GetBool());
+}
+
+TEST_F(ScanCommandLineTest, TextForPeopleHelpAndUsageErrors) {
+    const CapturedRun text = Cli(L"scan");
+    EXPECT_EQ(text.exitCode, std::optional<DWORD>(0));
+    EXPECT_NE(text.out.find("Programs registered for uninstall"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("CLI IE Bar"), std::string::npos);
+
+    const CapturedRun help = Cli(L"--help");
+    EXPECT_EQ(help.exitCode, std::optional<DWORD>(0));
+    EXPECT_NE(help.out.find("remove ID"), std::string::npos);
+
+    for (const wchar_t* wrong : {L"", L"frobnicate", L"scan --xml", L"remove"}) {
+        const CapturedRun run = Cli(wrong);
+        EXPECT_EQ(run.exitCode, std::optional<DWORD>(2)) << XString::ToUtf8(wrong);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {
+    const CapturedRun run = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\" " + kClsid + L" no-such-id");
+    EXPECT_EQ(run.exitCode, std::optional<DWORD>(1)) << run.out << run.err;  // one ID matched nothing
+    EXPECT_NE(run.out.find("removed uninstaller: CLI"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("removed ie: CLI IE Bar"), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("removed uninstaller"), run.out.find("removed ie"));
+    EXPECT_NE(run.err.find("not found: no-such-id"), std::string::npos) << run.err;
+    EXPECT_FALSE(IeRegistered());
+
+    std::ifstream record{fs::path(record_)};
+    std::string line;
+    std::getline(record, line);
+    EXPECT_EQ(line, "\"" + XString::ToUtf8(uninstaller_) + "\" /S");
+
+    const CapturedRun ok = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\"");
+    EXPECT_EQ(ok.exitCode, std::optional<DWORD>(0)) << ok.out << ok.err;  // the key stays: it has no install folder
+}
+
+TEST_F(ScanCommandLineTest, AnOpenBrowserStopsTheRemovalOfItsEntries) {
+    const std::wstring browser = (temp_.Path() / L"iexplore.exe").wstring();
+    CopyFileW(BesideTestProgram(L"probe_window.exe").c_str(), browser.c_str(), FALSE);
+    ChildProcess open(browser, L"visible");
+    ASSERT_TRUE(open.WaitForWindow(L"QuillmereProbe", 20000));
+
+    const CapturedRun run = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\" " + kClsid);
+    EXPECT_EQ(run.exitCode, std::optional<DWORD>(3));
+    EXPECT_NE(run.err.find("Close Internet Explorer before the uninstalling."), std::string::npos) << run.err;
+    EXPECT_TRUE(IeRegistered());
+    EXPECT_FALSE(fs::exists(record_)) << "nothing may be removed";
+
+    // Programs from the uninstall keys need no browser to be closed.
+    const CapturedRun program = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\"");
+    EXPECT_EQ(program.exitCode, std::optional<DWORD>(0)) << program.err;
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// A stand-in uninstaller for tests: it appends its whole command line (UTF-8,
+// one line) to the file named by QUILLMERE_RECORD_FILE, waits for
+// QUILLMERE_RECORD_SLEEP_MS milliseconds if that is set, then appends "done".
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+std::wstring Environment(const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD chars = GetEnvironmentVariableW(name, buffer, 1024);
+    return chars > 0 && chars < 1024 ? std::wstring(buffer, chars) : std::wstring();
+}
+
+void Append(const std::wstring& file, const std::wstring& line) {
+    HANDLE out = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+    std::wstring text = line + L"\n";
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    CloseHandle(out);
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const std::wstring record = Environment(L"QUILLMERE_RECORD_FILE");
+    if (record.empty()) return 2;
+    Append(record, GetCommandLineW());
+    const std::wstring sleep = Environment(L"QUILLMERE_RECORD_SLEEP_MS");
+    if (!sleep.empty()) Sleep(static_cast<DWORD>(std::wcstoul(sleep.c_str(), nullptr, 10)));
+    Append(record, L"done");
+    return 0;
+}
