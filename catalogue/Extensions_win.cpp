@@ -1,6 +1,7 @@
 #include "catalogue/Extensions_win.h"
 
 #include "catalogue/ExtensionIcon_win.h"
+#include "catalogue/ExtensionsChrome_win.h"
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "system/XString.h"
@@ -22,6 +23,6 @@ TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
 }
 
 TExtensionList GetExtensions() {
-    static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions};
+    static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions, &GetChromeExtensions};
     return GetExtensions(kSources);
 }

@@ -55,6 +55,6 @@ using ExtensionSource = void (*)(TExtensionList& list, bool toolbarsOnly);
 // what it had not appended yet; the next one still runs.
 TExtensionList GetExtensions(std::span<const ExtensionSource> sources);
 
-// The scan of this machine: programs registered for uninstall, then Internet
-// Explorer toolbars.
+// The scan of this machine: programs registered for uninstall, Internet
+// Explorer toolbars, then Chrome extensions.
 TExtensionList GetExtensions();

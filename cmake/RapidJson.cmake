@@ -15,3 +15,13 @@ else()
 endif()
 add_library(quillmere_rapidjson INTERFACE)
 target_include_directories(quillmere_rapidjson SYSTEM INTERFACE ${QUILLMERE_RAPIDJSON_INCLUDE})
+
+# RapidJSON 1.1's internal stack adds offsets to a null pointer before its first
+# allocation: harmless, but UndefinedBehaviorSanitizer stops on it. Files that
+# parse JSON leave out that one check.
+function(quillmere_uses_rapidjson)
+    if(QUILLMERE_SANITIZE)
+        set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
+    endif()
+endfunction()

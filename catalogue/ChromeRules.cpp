@@ -1,0 +1,308 @@
+#include "catalogue/ChromeRules.h"
+
+#include <rapidjson/document.h>
+
+#include "system/XString.h"
+
+namespace ChromeRules {
+
+namespace {
+
+using Json = rapidjson::Value;
+
+bool HasUtf16Mark(Bytes file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xFE; }
+bool HasUtf8Mark(Bytes file) { return file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF; }
+
+// UTF-16LE code units to UTF-8 (through the wide helpers, which replace
+// unpaired surrogates).
+std::string Utf16ToUtf8(const std::u16string& units) {
+    std::wstring wide;
+    if constexpr (sizeof(wchar_t) == 2) {
+        wide.assign(units.begin(), units.end());
+        return XString::ToUtf8(wide);
+    } else {
+        for (size_t i = 0; i < units.size(); ++i) {
+            char32_t c = units[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            wide += static_cast<wchar_t>(c);
+        }
+        return XString::ToUtf8(wide);
+    }
+}
+
+std::u16string Utf16Units(Bytes bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return units;
+}
+
+std::u16string ToUtf16(const std::wstring& text) {
+    std::u16string out;
+    for (wchar_t c : text) {
+        auto code = static_cast<std::uint32_t>(c);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
+}
+
+const Json* Member(const Json* object, const char* name) {
+    if (!object || !object->IsObject()) return nullptr;
+    auto it = object->FindMember(name);
+    return it == object->MemberEnd() ? nullptr : &it->value;
+}
+
+std::wstring Text(const Json* value) {
+    if (!value || !value->IsString()) return {};
+    return XString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength()));
+}
+
+std::wstring Name(const Json& name) { return XString::FromUtf8(std::string_view(name.GetString(), name.GetStringLength())); }
+
+template <typename S>
+S Literal(const char* ascii) {
+    S out;
+    for (; *ascii; ++ascii) out += static_cast<typename S::value_type>(*ascii);
+    return out;
+}
+
+template <typename S>
+S RemoveIdFromLineImpl(const S& line, const S& id) {
+    using C = typename S::value_type;
+    const S quoted = S(1, C('"')) + id + S(1, C('"'));
+    const S first = Literal<S>("[ ") + quoted + Literal<S>(", ");
+    size_t at = line.find(first);
+    S out = line;
+    if (at != S::npos) {
+        out.erase(at + 1, first.size() - 2);  // the blank, the quoted id and the comma
+        return out;
+    }
+    const S later = Literal<S>(", ") + quoted;
+    at = line.find(later);
+    if (at != S::npos) {
+        out.erase(at, later.size());
+        return out;
+    }
+    const S only = Literal<S>(" ") + quoted;
+    at = line.find(only);
+    if (at != S::npos) out.erase(at, only.size());
+    return out;
+}
+
+template <typename S>
+bool IsBlank(typename S::value_type c) {
+    return c == ' ' || c == '\t';
+}
+
+template <typename S>
+S TrimBlanks(const S& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank<S>(text[begin])) ++begin;
+    while (end > begin && IsBlank<S>(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// The last line of the block that starts at line `start` with its member's
+// opening quote at `column` (0-based): the same line when the object closes
+// there, else the first later line whose first non-blank character is the
+// closing brace at that column. Nothing when the block never closes.
+template <typename S>
+std::optional<size_t> BlockEnd(const std::vector<S>& lines, size_t start, size_t column, size_t keyLength) {
+    const S rest = TrimBlanks(lines[start].substr(column + keyLength));
+    if (rest == Literal<S>("}") || rest == Literal<S>("},")) return start;
+    for (size_t j = start + 1; j < lines.size(); ++j) {
+        const S& line = lines[j];
+        size_t first = 0;
+        while (first < line.size() && IsBlank<S>(line[first])) ++first;
+        if (first == line.size()) continue;
+        if (line[first] == '}' && first == column) return j;
+        if (first <= column) return std::nullopt;  // left the block without meeting its brace
+    }
+    return std::nullopt;
+}
+
+template <typename S>
+EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
+    EditReport report;
+    const S idsMarker = Literal<S>("\"ids\": [");
+    const S toolbarMarker = Literal<S>("\"toolbar\": [");
+    const S key = Literal<S>("\"") + id + Literal<S>("\": {");
+    bool idsDone = false, toolbarDone = false, blockDone = false;
+
+    for (size_t i = lines.size(); i-- > 0 && !(idsDone && toolbarDone && blockDone);) {
+        if (!idsDone && lines[i].find(idsMarker) != S::npos) {
+            lines[i] = RemoveIdFromLineImpl(lines[i], id);
+            report.idsLine = i;
+            idsDone = true;
+        }
+        if (!toolbarDone && lines[i].find(toolbarMarker) != S::npos) {
+            lines[i] = RemoveIdFromLineImpl(lines[i], id);
+            report.toolbarLine = i;
+            toolbarDone = true;
+        }
+        if (!blockDone) {
+            size_t column = lines[i].find(key);
+            if (column != S::npos) {
+                blockDone = true;
+                if (auto end = BlockEnd(lines, i, column, key.size())) {
+                    const bool last = TrimBlanks(lines[*end]).back() != ',';
+                    report.block = std::make_pair(i, *end);
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                lines.begin() + static_cast<std::ptrdiff_t>(*end + 1));
+                    // The last member leaves a comma behind on the member before it.
+                    if (last && i > 0) {
+                        S& before = lines[i - 1];
+                        size_t end2 = before.size();
+                        while (end2 > 0 && IsBlank<S>(before[end2 - 1])) --end2;
+                        if (end2 > 0 && before[end2 - 1] == ',') {
+                            before.erase(end2 - 1, 1);
+                            report.commaLine = i - 1;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return report;
+}
+
+template <typename S>
+std::vector<S> SplitLines(const S& text) {
+    std::vector<S> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace
+
+std::optional<Preferences> ParsePreferences(Bytes file) {
+    std::string text;
+    if (HasUtf16Mark(file)) {
+        text = Utf16ToUtf8(Utf16Units(file.subspan(2)));
+    } else {
+        Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
+        text.assign(reinterpret_cast<const char*>(body.data()), body.size());
+    }
+
+    rapidjson::Document document;
+    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
+                                  rapidjson::kParseIterativeFlag;
+    document.Parse<kLenient>(text.data(), text.size());
+    if (document.HasParseError()) return std::nullopt;
+
+    Preferences preferences;
+    const Json* extensions = Member(&document, "extensions");
+    if (!extensions) return preferences;
+    if (const Json* toolbar = Member(extensions, "toolbar"); toolbar && toolbar->IsArray()) {
+        for (const Json& element : toolbar->GetArray()) preferences.toolbarIds.push_back(Text(&element));
+    }
+    const Json* settings = Member(extensions, "settings");
+    if (!settings || !settings->IsObject()) return preferences;
+    for (auto it = settings->MemberBegin(); it != settings->MemberEnd(); ++it) {
+        Extension extension;
+        extension.id = Name(it->name);
+        extension.path = Text(Member(&it->value, "path"));
+        const Json* manifest = Member(&it->value, "manifest");
+        extension.name = Text(Member(manifest, "name"));
+        extension.description = Text(Member(manifest, "description"));
+        std::vector<std::pair<std::wstring, std::wstring>> icons;
+        if (const Json* list = Member(manifest, "icons"); list && list->IsObject()) {
+            for (auto icon = list->MemberBegin(); icon != list->MemberEnd(); ++icon) {
+                icons.emplace_back(Name(icon->name), Text(&icon->value));
+            }
+        }
+        extension.icon = ChooseIcon(icons);
+        preferences.extensions.push_back(std::move(extension));
+    }
+    return preferences;
+}
+
+std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {
+    std::wstring choice;
+    for (const auto& [size, file] : icons) {
+        if (size == L"32") return file;
+        if (choice.empty() || size == L"48") choice = file;
+    }
+    return choice;
+}
+
+bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
+    const std::wstring wanted = XString::AsciiLower(id);
+    for (const auto& candidate : ids) {
+        if (XString::AsciiLower(candidate) == wanted) return true;
+    }
+    return false;
+}
+
+std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly) {
+    std::vector<Selected> selected;
+    for (const Extension& extension : preferences.extensions) {
+        if (extension.path.empty() || extension.id.empty()) continue;
+        const bool listed = ContainsId(toolbarIds, extension.id);
+        if (toolbarsOnly && !listed) continue;
+        const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
+        selected.push_back({extension, listed || named});
+    }
+    return selected;
+}
+
+bool IsPlainFolderName(std::wstring_view id) {
+    if (id.empty() || id == L"." || id == L"..") return false;
+    return id.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+std::string RemoveIdFromLine(const std::string& line, const std::string& id) { return RemoveIdFromLineImpl(line, id); }
+std::u16string RemoveIdFromLine(const std::u16string& line, const std::u16string& id) {
+    return RemoveIdFromLineImpl(line, id);
+}
+
+EditReport EditLines(std::vector<std::string>& lines, const std::string& id) { return EditLinesImpl(lines, id); }
+EditReport EditLines(std::vector<std::u16string>& lines, const std::u16string& id) { return EditLinesImpl(lines, id); }
+
+std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& id) {
+    std::vector<std::uint8_t> out;
+    if (HasUtf16Mark(file)) {
+        if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
+        std::vector<std::u16string> lines = SplitLines(Utf16Units(file.subspan(2)));
+        EditLines(lines, ToUtf16(id));
+        out = {0xFF, 0xFE};
+        for (const auto& line : lines) {
+            for (char16_t unit : line) {
+                out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+                out.push_back(static_cast<std::uint8_t>(unit >> 8));
+            }
+            out.insert(out.end(), {'\r', 0, '\n', 0});
+        }
+        return out;
+    }
+    // UTF-8 (a byte-order mark stays part of the first line, untouched).
+    std::vector<std::string> lines = SplitLines(std::string(reinterpret_cast<const char*>(file.data()), file.size()));
+    EditLines(lines, XString::ToUtf8(id));
+    for (const auto& line : lines) {
+        out.insert(out.end(), line.begin(), line.end());
+        out.push_back('\r');
+        out.push_back('\n');
+    }
+    return out;
+}
+
+}  // namespace ChromeRules

@@ -1,0 +1,168 @@
+#include "catalogue/ExtensionsChrome_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "catalogue/ChromeRules.h"
+#include "system/XFile_win.h"
+#include "system/XRegistry_win.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+std::wstring ChromeExtensionsFolder;
+std::wstring ChromePreferencesFile;
+
+namespace {
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+constexpr DWORD kMaxPreferencesBytes = 512u << 20;
+
+std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw ChromePreferencesError("Cannot open " + XString::ToUtf8(path));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxPreferencesBytes) {
+        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
+    }
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                           got != bytes.size())) {
+        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
+    }
+    return bytes;
+}
+
+// Writes the new text beside the file and then puts it in the file's place,
+// so that a failed write (a full disk, a locked or read-only file) leaves the
+// old file whole.
+void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    // A file that cannot be opened for writing (read-only, or held by Chrome)
+    // is not replaced either: renaming over it would succeed on some systems,
+    // and a process with every right opens even a read-only file.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path) + ": the file is read-only");
+    }
+    {
+        UniqueFileHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+    }
+    const std::wstring fresh = path + L".quillmere-new";
+    {
+        UniqueFileHandle file(
+            CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+        DWORD written = 0;
+        const bool ok = (bytes.empty() || WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                    &written, nullptr)) &&
+                        written == bytes.size() && FlushFileBuffers(file.Get());
+        if (!ok) {
+            file.Reset();
+            DeleteFileW(fresh.c_str());
+            throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+        }
+    }
+    if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(fresh.c_str());
+        throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
+    }
+}
+
+void ToolbarKeys(XRegistry::Names& ids) {
+    XRegistry::Names names;
+    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
+    ids.insert(ids.end(), names.begin(), names.end());
+    if (XSystem::Is64BitWindows()) {
+        XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
+        ids.insert(ids.end(), names.begin(), names.end());
+    }
+    XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, names);
+    ids.insert(ids.end(), names.begin(), names.end());
+}
+
+}  // namespace
+
+TChromeExtension::TChromeExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
+                                   const std::wstring& ExtensionID, const std::wstring& ExtensionIcon,
+                                   const std::wstring& ExtensionDescription)
+    : TExtension(ttChrome), ID(ExtensionID) {
+    Name = ExtensionName;
+    Path = ExtensionPath;
+    XString::AddBackslash(Path);
+    SetDescription(ExtensionDescription);
+    if (!ExtensionIcon.empty()) FIconPath = Path + ExtensionIcon;
+    IsValid = !ID.empty();
+}
+
+void TChromeExtension::ExtractIcon() {
+    if (!FIconPath.empty() && FileExists(FIconPath)) LoadIconFromFile(FIconPath);
+}
+
+std::string TChromeExtension::RemoveIdFromLine(const std::string& line) const {
+    return ChromeRules::RemoveIdFromLine(line, XString::ToUtf8(ID));
+}
+
+bool TChromeExtension::Remove() {
+    const std::wstring preferences = ChromePreferencesFile;
+    std::vector<std::uint8_t> edited;
+    try {
+        edited = ChromeRules::RemoveFromPreferences(ReadWholeFile(preferences), ID);
+    } catch (const ChromeRules::PreferencesReadError&) {
+        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+    }
+    ReplaceWholeFile(preferences, edited);
+
+    // Only a plain name can stand for a folder below the Extensions folder.
+    if (ChromeRules::IsPlainFolderName(ID)) XFile::DeleteFolder(ChromeExtensionsFolder + ID);
+
+    const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
+    if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
+    if (XSystem::Is64BitWindows() && XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) {
+        XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
+    }
+    if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
+    return true;
+}
+
+void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    const std::wstring local = XSystem::GetLocalAppDataFolder();
+    ChromeExtensionsFolder = local + L"Google\\Chrome\\User Data\\Default\\Extensions\\";
+    ChromePreferencesFile = local + L"Google\\Chrome\\User Data\\Default\\Preferences";
+    if (!FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
+    if (!FileExists(ChromePreferencesFile)) return;
+
+    std::optional<ChromeRules::Preferences> preferences;
+    try {
+        preferences = ChromeRules::ParsePreferences(ReadWholeFile(ChromePreferencesFile));
+    } catch (const ChromePreferencesError&) {
+        return;  // an unreadable file shows no entries
+    }
+    if (!preferences) return;
+
+    XRegistry::Names toolbarIds;
+    if (toolbarsOnly) {
+        ToolbarKeys(toolbarIds);
+        toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
+    }
+    for (const auto& chosen : ChromeRules::SelectExtensions(*preferences, toolbarIds, toolbarsOnly)) {
+        try {
+            const auto& extension = chosen.extension;
+            auto entry = std::make_unique<TChromeExtension>(extension.name, ChromeExtensionsFolder + extension.path,
+                                                            extension.id, extension.icon, extension.description);
+            if (!entry->Valid()) continue;
+            entry->IsToolbar = chosen.isToolbar;
+            entry->ExtractIcon();
+            list.push_back(std::move(entry));
+        } catch (...) {
+            // One extension that cannot be shown costs only itself.
+        }
+    }
+}

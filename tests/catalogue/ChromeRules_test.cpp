@@ -1,0 +1,333 @@
+#include "catalogue/ChromeRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "system/XString.h"
+
+using namespace ChromeRules;
+
+namespace {
+
+std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::string TextOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Chrome's own layout: a member per line, three blanks per level, arrays of
+// strings on one line.
+const std::string kPreferences = R"({
+   "browser": {
+      "window_placement": {
+         "bottom": 800
+      }
+   },
+   "extensions": {
+      "ids": [ "aaaa", "bbbb", "cccc" ],
+      "settings": {
+         "aaaa": {
+            "manifest": {
+               "description": "First toolbar",
+               "icons": {
+                  "128": "icon128.png",
+                  "16": "icon16.png",
+                  "48": "icon48.png"
+               },
+               "name": "Alpha Toolbar"
+            },
+            "path": "aaaa\\1.0_0",
+            "state": 1
+         },
+         "bbbb": {
+            "manifest": {
+               "icons": {
+                  "16": "i16.png",
+                  "32": "i32.png"
+               },
+               "name": "Beta"
+            },
+            "path": "bbbb\\2.0_0"
+         },
+         "cccc": {
+            "manifest": {
+               "icons": {
+                  "128": "only128.png"
+               },
+               "name": "Gamma \u00e9t\u00e9 \u65e5\u672c"
+            },
+            "path": "cccc\\3.0_0"
+         }
+      },
+      "theme": {
+         "pack": {
+            "id": ""
+         },
+         "use_system": false
+      },
+      "toolbar": [ "aaaa", "bbbb", "cccc" ]
+   }
+}
+)";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            size_t end = i > start && text[i - 1] == '\r' ? i - 1 : i;
+            lines.push_back(text.substr(start, end - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string LineWith(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& line : lines) {
+        if (line.find(part) != std::string::npos) return line;
+    }
+    return "(none)";
+}
+
+std::string Removed(const std::string& text, const std::wstring& id) {
+    return TextOf(RemoveFromPreferences(BytesOf(text), id));
+}
+
+}  // namespace
+
+TEST(ChromePreferences, ReadsSettingsToolbarsAndIcons) {
+    auto preferences = ParsePreferences(BytesOf(kPreferences));
+    ASSERT_TRUE(preferences);
+    EXPECT_EQ(preferences->toolbarIds, (std::vector<std::wstring>{L"aaaa", L"bbbb", L"cccc"}));
+    ASSERT_EQ(preferences->extensions.size(), 3u);
+    const auto& alpha = preferences->extensions[0];
+    EXPECT_EQ(alpha.id, L"aaaa");
+    EXPECT_EQ(alpha.name, L"Alpha Toolbar");
+    EXPECT_EQ(alpha.description, L"First toolbar");
+    EXPECT_EQ(alpha.path, L"aaaa\\1.0_0");
+    EXPECT_EQ(alpha.icon, L"icon48.png");  // 16, 48, 128: the 48 one
+    EXPECT_EQ(preferences->extensions[1].icon, L"i32.png");
+    EXPECT_EQ(preferences->extensions[2].icon, L"only128.png");
+    EXPECT_EQ(preferences->extensions[2].name, L"Gamma \u00e9t\u00e9 \u65e5\u672c");
+}
+
+TEST(ChromePreferences, EncodingsAndLenientSyntax) {
+    const std::string json = R"({"extensions": {"settings": {"x": {"path": "x\\1", "manifest": {"name": "N\u00e4me"}}}}})";
+    // UTF-16LE with its byte-order mark.
+    std::wstring wide = XString::FromUtf8(json);
+    std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
+    for (wchar_t c : wide) {
+        utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+    }
+    std::vector<std::uint8_t> utf8Marked = {0xEF, 0xBB, 0xBF};
+    utf8Marked.insert(utf8Marked.end(), json.begin(), json.end());
+    const std::string lenient =
+        "// written by hand\n{\"extensions\": {\"settings\": {\"x\": {\"path\": \"x\\\\1\", \"manifest\": "
+        "{\"name\": \"N\\u00e4me\",},},},},} trailing text after the value";
+    for (const auto& bytes : {utf16, utf8Marked, BytesOf(json), BytesOf(lenient)}) {
+        auto preferences = ParsePreferences(bytes);
+        ASSERT_TRUE(preferences);
+        ASSERT_EQ(preferences->extensions.size(), 1u);
+        EXPECT_EQ(preferences->extensions[0].name, L"N\u00e4me");
+    }
+}
+
+TEST(ChromePreferences, DamagedFilesAndOddShapes) {
+    for (const std::string& broken : {std::string(""), std::string("{"), std::string("not json"),
+                                      std::string("{\"extensions\": [1, 2"), std::string(5000, '[')}) {
+        EXPECT_FALSE(ParsePreferences(BytesOf(broken))) << broken.substr(0, 20);
+    }
+    // Shapes that are JSON but not what is expected cost only themselves.
+    auto odd = ParsePreferences(BytesOf(R"({"extensions": {"toolbar": [1, "t1", null],
+        "settings": {"s": "not an object", "n": {"path": 5}, "m": {"path": "m\\1", "manifest": "text",
+        "icons": {"32": 7}}, "ok": {"path": "ok\\1", "manifest": {"name": ["x"], "icons": {"16": 1, "48": "i.png"}}}}}})"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->toolbarIds, (std::vector<std::wstring>{L"", L"t1", L""}));
+    ASSERT_EQ(odd->extensions.size(), 4u);
+    EXPECT_EQ(odd->extensions[0].path, L"");
+    EXPECT_EQ(odd->extensions[1].path, L"");
+    EXPECT_EQ(odd->extensions[2].name, L"");
+    EXPECT_EQ(odd->extensions[3].name, L"");
+    EXPECT_EQ(odd->extensions[3].icon, L"i.png");
+    auto noExtensions = ParsePreferences(BytesOf(R"({"browser": {}})"));
+    ASSERT_TRUE(noExtensions);
+    EXPECT_TRUE(noExtensions->extensions.empty());
+}
+
+TEST(ChromePreferences, IconChoice) {
+    using Icons = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(ChooseIcon({}), L"");
+    EXPECT_EQ(ChooseIcon(Icons{{L"16", L"a"}, {L"48", L"b"}, {L"128", L"c"}}), L"b");
+    EXPECT_EQ(ChooseIcon(Icons{{L"48", L"b"}, {L"32", L"a"}, {L"16", L"c"}}), L"a");
+    EXPECT_EQ(ChooseIcon(Icons{{L"128", L"c"}}), L"c");
+    EXPECT_EQ(ChooseIcon(Icons{{L"16", L""}, {L"19", L"d"}, {L"128", L"e"}}), L"d");
+}
+
+TEST(ChromePreferences, SelectionByToolbarListsAndRegistry) {
+    Preferences preferences;
+    preferences.extensions = {{L"aaaa", L"aaaa\\1", L"Listed", L"", L""},
+                              {L"bbbb", L"bbbb\\1", L"From the registry", L"", L""},
+                              {L"cccc", L"cccc\\1", L"My Toolbar Helper", L"", L""},
+                              {L"dddd", L"", L"No path", L"", L""}};
+    const std::vector<std::wstring> ids = {L"aaaa", L"BBBB", L"dddd"};  // registry names may come in capitals
+    auto toolbars = SelectExtensions(preferences, ids, true);
+    ASSERT_EQ(toolbars.size(), 2u);
+    EXPECT_EQ(toolbars[0].extension.id, L"aaaa");
+    EXPECT_EQ(toolbars[1].extension.id, L"bbbb");
+    EXPECT_TRUE(toolbars[0].isToolbar && toolbars[1].isToolbar);
+
+    auto all = SelectExtensions(preferences, {}, false);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_FALSE(all[0].isToolbar);
+    EXPECT_TRUE(all[2].isToolbar);  // "toolbar" in its name
+}
+
+TEST(ChromePreferences, PlainFolderNames) {
+    for (const wchar_t* good : {L"aaaa", L"abcdefghijklmnopabcdefghijklmnop", L"a.b", L"..."}) EXPECT_TRUE(IsPlainFolderName(good));
+    for (const wchar_t* bad : {L"", L".", L"..", L"..\\..", L"a\\b", L"a/b", L"c:", L"..\\..\\Windows"}) {
+        EXPECT_FALSE(IsPlainFolderName(bad)) << XString::ToUtf8(bad);
+    }
+}
+
+TEST(ChromePreferencesEdit, RemoveIdFromLineKeepsTheLayout) {
+    struct Case {
+        const char* line;
+        const char* id;
+        const char* result;
+    } cases[] = {
+        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "aaaa", R"(   "toolbar": [ "bbbb", "cccc" ])"},
+        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "bbbb", R"(   "toolbar": [ "aaaa", "cccc" ])"},
+        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "cccc", R"(   "toolbar": [ "aaaa", "bbbb" ])"},
+        {R"(   "toolbar": [ "aaaa" ])", "aaaa", R"(   "toolbar": [ ])"},
+        {R"(   "toolbar": [ "aaaa", "bbbb" ])", "zzzz", R"(   "toolbar": [ "aaaa", "bbbb" ])"},
+        {R"(   "toolbar": [ "aaaab", "aaaa" ])", "aaaa", R"(   "toolbar": [ "aaaab" ])"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RemoveIdFromLine(std::string(c.line), std::string(c.id)), c.result) << c.id;
+}
+
+TEST(ChromePreferencesEdit, BlockFollowedByAnotherMember) {
+    const std::string out = Removed(kPreferences, L"aaaa");
+    const auto before = Lines(kPreferences);
+    const auto after = Lines(out);
+    EXPECT_EQ(LineWith(after, "\"ids\""), R"(      "ids": [ "bbbb", "cccc" ],)");
+    EXPECT_EQ(LineWith(after, "\"toolbar\""), R"(      "toolbar": [ "bbbb", "cccc" ])");
+    EXPECT_EQ(out.find("\"aaaa\": {"), std::string::npos);
+    EXPECT_EQ(out.find("Alpha Toolbar"), std::string::npos);
+    EXPECT_EQ(after.size(), before.size() - 13);  // the 13 lines of the block
+    EXPECT_NE(out.find("\"bbbb\": {"), std::string::npos);
+    auto reread = ParsePreferences(BytesOf(out));
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->extensions.size(), 2u);
+    EXPECT_EQ(reread->extensions[0].id, L"bbbb");
+}
+
+TEST(ChromePreferencesEdit, TheLastBlockGoesWithTheCommaBeforeIt) {
+    const std::string out = Removed(kPreferences, L"cccc");
+    EXPECT_EQ(out.find("\"cccc\": {"), std::string::npos);
+    EXPECT_NE(out.find("\"theme\": {"), std::string::npos);  // nothing past the block's brace
+    EXPECT_NE(out.find("\"use_system\": false"), std::string::npos);
+    auto reread = ParsePreferences(BytesOf(out));
+    ASSERT_TRUE(reread) << out;  // still valid JSON
+    ASSERT_EQ(reread->extensions.size(), 2u);
+    EXPECT_EQ(reread->toolbarIds, (std::vector<std::wstring>{L"aaaa", L"bbbb"}));
+    const auto lines = Lines(out);
+    EXPECT_EQ(LineWith(lines, "\"path\": \"bbbb"), R"(            "path": "bbbb\\2.0_0")");
+    EXPECT_EQ(LineWith(lines, "\"pack\": {"), R"(         "pack": {)");
+}
+
+TEST(ChromePreferencesEdit, OnlyBlockInSettingsAndUnlistedIds) {
+    const std::string single = "{\n   \"extensions\": {\n      \"settings\": {\n         \"solo\": {\n"
+                               "            \"path\": \"solo\\\\1\"\n         }\n      }\n   }\n}\n";
+    const std::string out = Removed(single, L"solo");
+    EXPECT_EQ(out, "{\r\n   \"extensions\": {\r\n      \"settings\": {\r\n      }\r\n   }\r\n}\r\n");
+
+    // An id in neither list line leaves those lines alone.
+    const std::string other = Removed(kPreferences, L"zzzz");
+    EXPECT_EQ(Lines(other), Lines(kPreferences));
+}
+
+TEST(ChromePreferencesEdit, OnlyTheLastOfTwoBlocksOfTheIdGoes) {
+    const std::string text = "{\n   \"a\": {\n      \"dup\": {\n         \"x\": 1\n      },\n      \"keep\": 1\n   },\n"
+                             "   \"b\": {\n      \"dup\": {\n         \"y\": 2\n      },\n      \"keep\": 2\n   }\n}\n";
+    const std::string out = Removed(text, L"dup");
+    EXPECT_NE(out.find("\"x\": 1"), std::string::npos);
+    EXPECT_EQ(out.find("\"y\": 2"), std::string::npos);
+    EXPECT_NE(out.find("\"keep\": 2"), std::string::npos);
+}
+
+TEST(ChromePreferencesEdit, LineEndsAndUntouchedBytes) {
+    // Mixed line ends, no final line end, UTF-8 beyond ASCII elsewhere.
+    std::string text = kPreferences;
+    text.replace(text.find("\n"), 1, "\r");
+    text.pop_back();  // no line end after the last brace
+    const std::string out = Removed(text, L"bbbb");
+    EXPECT_EQ(out.substr(out.size() - 3), "}\r\n");
+    EXPECT_EQ(out.find('\n', 0) - 1, out.find('\r'));
+    EXPECT_NE(out.find("Gamma \\u00e9t\\u00e9 \\u65e5\\u672c"), std::string::npos);  // escapes as they were
+    const std::string raw = "{\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\n   \"toolbar\": [ \"q\" ]\n}\n";
+    EXPECT_EQ(Removed(raw, L"q"), "{\r\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\r\n   \"toolbar\": [ ]\r\n}\r\n");
+}
+
+TEST(ChromePreferencesEdit, Utf16FileKeepsItsMarkAndEncoding) {
+    const std::string text = "{\n   \"toolbar\": [ \"aaaa\", \"bbbb\" ],\n   \"x\": \"\xc3\xa9\"\n}";
+    std::wstring wide = XString::FromUtf8(text);
+    std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
+    for (wchar_t c : wide) {
+        utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+    }
+    const auto out = RemoveFromPreferences(utf16, L"aaaa");
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], 0xFF);
+    EXPECT_EQ(out[1], 0xFE);
+    std::wstring back;
+    for (size_t i = 2; i + 1 < out.size(); i += 2) back += static_cast<wchar_t>(out[i] | (out[i + 1] << 8));
+    EXPECT_EQ(back, L"{\r\n   \"toolbar\": [ \"bbbb\" ],\r\n   \"x\": \"\u00e9\"\r\n}\r\n");
+
+    utf16.push_back(0x41);  // an odd length cannot be UTF-16
+    EXPECT_THROW(RemoveFromPreferences(utf16, L"aaaa"), PreferencesReadError);
+}
+
+TEST(ChromePreferencesReal, EveryRealFileIsReadAndNamesItsExtensions) {
+    struct Case {
+        const char* file;
+        size_t extensions;
+        const wchar_t* someName;  // null: no manifests
+    } cases[] = {
+        {"plaso__test_data__Preferences", 20, L"Google Slides"},
+        {"brave-core__import-chrome-default__Secure_Preferences", 19, L"1Password X \u2013 Password Manager"},
+        {"chromium__extensions-good__Preferences", 4, L"My extension 1"},
+        {"chromium-archived__extensions-good__Preferences", 3, nullptr},
+        {"chromium-bb__extensions-l10n__Preferences", 3, L"Moje ime je jednostavno."},
+        {"chromium__profile_with_complex_theme__PreferencesTemplate", 1, L"Star Gazing"},
+        {"brave-core__import-chrome-default__non_dict_extension", 1, nullptr},
+    };
+    const std::filesystem::path folder = std::filesystem::path(QUILLMERE_REAL_FIXTURES) / "chrome-preferences";
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++seen;
+    }
+    EXPECT_EQ(seen, std::size(cases)) << "a real file without a case here";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(folder / c.file, std::ios::binary);
+        ASSERT_TRUE(in);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto preferences = ParsePreferences(bytes);
+        ASSERT_TRUE(preferences);
+        EXPECT_EQ(preferences->extensions.size(), c.extensions);
+        bool named = c.someName == nullptr;
+        for (const auto& extension : preferences->extensions) named = named || extension.name == c.someName;
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(SelectExtensions(*preferences, {}, true).empty());  // none of them lists a toolbar
+        // Removing the first extension leaves a file that is still read.
+        if (!preferences->extensions.empty()) {
+            auto edited = RemoveFromPreferences(bytes, preferences->extensions.front().id);
+            EXPECT_TRUE(ParsePreferences(edited));
+        }
+    }
+}

@@ -1,0 +1,249 @@
+#include "catalogue/ExtensionsChrome_win.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/IconFixtures_win.h"
+#include "support/MachineSeed_win.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+using RawRegistry::View;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring kKey = L"SOFTWARE\\Google\\Chrome\\Extensions\\";
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The default Chrome profile of the test user, made for one test and removed after it.
+class ChromeSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chrome_ = fs::path(XSystem::GetLocalAppDataFolder()) / L"Google" / L"Chrome";
+        ASSERT_FALSE(fs::exists(chrome_.parent_path())) << "this machine has a Chrome profile of its own";
+        profile_ = chrome_ / L"User Data" / L"Default";
+        extensions_ = profile_ / L"Extensions";
+        fs::create_directories(extensions_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (const auto& file : fs::recursive_directory_iterator(chrome_.parent_path(), ignored)) {
+            SetFileAttributesW(file.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(chrome_.parent_path(), ignored);
+    }
+
+    TExtensionList Scan() {
+        TExtensionList list;
+        GetChromeExtensions(list, true);
+        return list;
+    }
+    static TChromeExtension* Find(const TExtensionList& list, const std::wstring& id) {
+        for (const auto& entry : list) {
+            if (entry->Id() == id) return dynamic_cast<TChromeExtension*>(entry.get());
+        }
+        return nullptr;
+    }
+    void Picture(const std::wstring& relative, int size) {
+        fs::create_directories((extensions_ / relative).parent_path());
+        IconFixtures::SavePicture((extensions_ / relative).wstring(), size, size,
+                                  [](int, int) { return IconFixtures::Blue; }, L"image/png");
+    }
+
+    fs::path chrome_, profile_, extensions_;
+    MachineSeed seed_;
+};
+
+// A settings block in Chrome's layout.
+std::string Block(const std::string& id, const std::string& name, const std::string& path, const std::string& icons,
+                  bool last = false) {
+    return "         \"" + id + "\": {\n            \"manifest\": {\n               \"description\": \"About " + name +
+           "\",\n               \"icons\": {\n" + icons + "               },\n               \"name\": \"" + name +
+           "\"\n            },\n            \"path\": \"" + path + "\",\n            \"state\": 1\n         }" +
+           (last ? "\n" : ",\n");
+}
+
+std::string Preferences(const std::string& blocks, const std::string& toolbar) {
+    return "{\n   \"extensions\": {\n      \"ids\": [ " + toolbar + " ],\n      \"settings\": {\n" + blocks +
+           "      },\n      \"toolbar\": [ " + toolbar + " ]\n   }\n}\n";
+}
+
+TEST_F(ChromeSourceTest, ToolbarsFromTheFileAndTheRegistry) {
+    WriteFile(profile_ / L"Preferences",
+              Preferences(Block("aaaa", "Alpha", "aaaa\\\\1.0_0", "") + Block("bbbb", "Beta", "bbbb\\\\1.0_0", "") +
+                              Block("cccc", "Gamma Toolbar", "cccc\\\\1.0_0", "") +
+                              "         \"dddd\": {\n            \"state\": 1\n         },\n" +
+                              Block("eeee", "Epsilon", "eeee\\\\1.0_0", "", true),
+                          "\"aaaa\", \"dddd\""));
+    seed_.Key(HKEY_CURRENT_USER, kKey + L"BBBB", View::Default32);  // registry names may come in capitals
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"eeee", RawRegistry::ViewsDiffer() ? View::View64 : View::Default32);
+
+    const TExtensionList list = Scan();
+    std::vector<std::wstring> ids;
+    for (const auto& entry : list) ids.push_back(entry->Id());
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"aaaa", L"bbbb", L"eeee"}));  // file order; "dddd" has no path
+
+    auto* alpha = Find(list, L"aaaa");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->Name, L"Alpha");
+    EXPECT_EQ(alpha->Description(), L"About Alpha");
+    EXPECT_EQ(fs::path(alpha->Path), fs::path((extensions_ / L"aaaa\\1.0_0").wstring() + L"\\"));
+    EXPECT_EQ(alpha->Path.back(), L'\\');
+    EXPECT_TRUE(alpha->IsToolbar);
+    EXPECT_EQ(alpha->ExtensionType, ttChrome);
+    EXPECT_FALSE(alpha->Icon);
+}
+
+TEST_F(ChromeSourceTest, IconsBySize) {
+    const std::string i16 = "                  \"16\": \"icons/16.png\",\n";
+    const std::string i32 = "                  \"32\": \"icons/32.png\",\n";
+    const std::string i48 = "                  \"48\": \"icons/48.png\",\n";
+    const std::string i128 = "                  \"128\": \"icons/128.png\"\n";
+    WriteFile(profile_ / L"Preferences",
+              Preferences(Block("aaaa", "A", "aaaa\\\\1", i16 + i48 + i128) + Block("bbbb", "B", "bbbb\\\\1", i16 + i32 + i128) +
+                              Block("cccc", "C", "cccc\\\\1", i128) + Block("dddd", "D", "dddd\\\\1", "") +
+                              Block("eeee", "E", "C:\\\\dev\\\\unpacked", i128, true),
+                          "\"aaaa\", \"bbbb\", \"cccc\", \"dddd\", \"eeee\""));
+    for (const wchar_t* id : {L"aaaa", L"bbbb", L"cccc", L"dddd"}) {
+        for (int size : {16, 32, 48, 128}) Picture(std::wstring(id) + L"\\1\\icons\\" + std::to_wstring(size) + L".png", size);
+    }
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 5u);
+    struct Case {
+        const wchar_t* id;
+        const wchar_t* icon;  // the end of IconPath, or null for none
+    } cases[] = {{L"aaaa", L"icons/48.png"}, {L"bbbb", L"icons/32.png"}, {L"cccc", L"icons/128.png"},
+                 {L"dddd", nullptr}, {L"eeee", L"icons/128.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(XString::ToUtf8(c.id));
+        auto* entry = Find(list, c.id);
+        ASSERT_TRUE(entry);
+        if (!c.icon) {
+            EXPECT_TRUE(entry->IconPath().empty());
+            EXPECT_FALSE(entry->Icon);
+            continue;
+        }
+        const std::wstring& path = entry->IconPath();
+        EXPECT_EQ(path.substr(path.size() - wcslen(c.icon)), c.icon);
+        // The unpacked extension's absolute path names no folder: no icon.
+        EXPECT_EQ(entry->Icon.Valid(), std::wstring(c.id) != L"eeee");
+    }
+}
+
+TEST_F(ChromeSourceTest, PreferencesBesideTheProfilesAndDamagedFiles) {
+    WriteFile(chrome_ / L"Preferences", Preferences(Block("aaaa", "Alpha", "aaaa\\\\1", "", true), "\"aaaa\""));
+    TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(fs::path(ChromePreferencesFile), chrome_ / L"Preferences");
+
+    WriteFile(profile_ / L"Preferences", "{ \"extensions\": { \"settings\": ");
+    EXPECT_TRUE(Scan().empty());  // the profile's own file wins, and it is damaged
+    EXPECT_EQ(fs::path(ChromePreferencesFile), profile_ / L"Preferences");
+}
+
+TEST_F(ChromeSourceTest, RemoveEditsTheFileAndDeletesFolderAndKeys) {
+    const std::string text = Preferences(Block("aaaa", "Alpha", "aaaa\\\\1.0_0", "") +
+                                             Block("bbbb", "Beta \xc3\xa9t\xc3\xa9", "bbbb\\\\1.0_0", "", true),
+                                         "\"aaaa\", \"bbbb\"");
+    WriteFile(profile_ / L"Preferences", text);
+    WriteFile(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json", "{}");
+    WriteFile(extensions_ / L"bbbb" / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32);
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::Default32);
+    if (RawRegistry::ViewsDiffer()) seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::View64);
+
+    const TExtensionList list = Scan();
+    auto* alpha = Find(list, L"aaaa");
+    ASSERT_TRUE(alpha);
+    EXPECT_TRUE(alpha->Remove());
+
+    const std::string after = ReadFile(profile_ / L"Preferences");
+    EXPECT_NE(after.find("\"ids\": [ \"bbbb\" ],\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"toolbar\": [ \"bbbb\" ]\r\n"), std::string::npos);
+    EXPECT_EQ(after.find("Alpha"), std::string::npos);
+    EXPECT_NE(after.find("Beta \xc3\xa9t\xc3\xa9"), std::string::npos);
+    EXPECT_EQ(after.substr(after.size() - 3), "}\r\n");
+    EXPECT_FALSE(fs::exists(extensions_ / L"aaaa"));
+    EXPECT_TRUE(fs::exists(extensions_ / L"bbbb" / L"1.0_0" / L"manifest.json"));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::Default32));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::View64));
+    EXPECT_FALSE(fs::exists(profile_ / L"Preferences.quillmere-new"));
+
+    // The last block goes too, and the file stays readable.
+    auto* beta = Find(list, L"bbbb");
+    ASSERT_TRUE(beta);
+    EXPECT_TRUE(beta->Remove());
+    EXPECT_TRUE(Scan().empty());
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences").find("Beta"), std::string::npos);
+}
+
+TEST_F(ChromeSourceTest, HostileIdsDeleteNothingOutsideTheExtensionsFolder) {
+    const std::string ids = "\"..\\\\..\", \"a\\\\b\", \"c:\"";
+    WriteFile(profile_ / L"Preferences",
+              Preferences(Block("..\\\\..", "Up", "x", "") + Block("a\\\\b", "Nested", "y", "") + Block("c:", "Drive", "z", "", true),
+                          ids));
+    WriteFile(chrome_ / L"User Data" / L"canary.txt", "keep");
+    WriteFile(extensions_ / L"a" / L"b" / L"keep.txt", "keep");
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 3u);
+    for (const auto& entry : list) EXPECT_TRUE(entry->Remove());
+    EXPECT_TRUE(fs::exists(chrome_ / L"User Data" / L"canary.txt"));
+    EXPECT_TRUE(fs::exists(profile_ / L"Preferences"));
+    EXPECT_TRUE(fs::exists(extensions_ / L"a" / L"b" / L"keep.txt"));
+    // The file is edited as text: ids that JSON writes with escapes are not
+    // found there and stay listed; "c:" is taken out.
+    std::vector<std::wstring> left;
+    for (const auto& entry : Scan()) left.push_back(entry->Id());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"..\\..", L"a\\b"}));
+}
+
+TEST_F(ChromeSourceTest, AReadOnlyFileStopsTheRemovalAndStaysWhole) {
+    const std::string text = Preferences(Block("aaaa", "Alpha", "aaaa\\\\1.0_0", "", true), "\"aaaa\"");
+    WriteFile(profile_ / L"Preferences", text);
+    WriteFile(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32);
+    SetFileAttributesW((profile_ / L"Preferences").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_THROW(list[0]->Remove(), ChromePreferencesError);
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences"), text);
+    EXPECT_TRUE(fs::exists(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json"));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32));
+    EXPECT_FALSE(fs::exists(profile_ / L"Preferences.quillmere-new"));
+}
+
+TEST_F(ChromeSourceTest, ARealProfileWithRegistryToolbars) {
+    std::ifstream in(fs::path(QUILLMERE_REAL_FIXTURES) / L"chrome-preferences" / L"plaso__test_data__Preferences",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    WriteFile(profile_ / L"Preferences", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    seed_.Key(HKEY_CURRENT_USER, kKey + L"aapocclcgogkmnckokdopfmhonfmgoek", View::Default32);
+    seed_.Key(HKEY_CURRENT_USER, kKey + L"AOHGHMIGHLIEIAINNEGKCIJNFILOKAKE", View::Default32);
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->Name, L"Google Slides");
+    EXPECT_EQ(list[1]->Name, L"Google Docs");
+
+    // Taking one out keeps the file readable and every other extension in it.
+    EXPECT_TRUE(list[0]->Remove());
+    const TExtensionList again = Scan();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->Name, L"Google Docs");
+}
+
+}  // namespace
