@@ -12,6 +12,7 @@
 #include "app/Application_win.h"
 #include "app/Entry.h"
 #include "app/Unit1_win.h"
+#include "catalogue/FirefoxZip_win.h"
 #include "reports/Statistics_win.h"
 #include "system/Handles_win.h"
 
@@ -69,6 +70,9 @@ int RunInteractive() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Every start, in every mode, before anything else.
+    RegisterZipFolderHandler();
+
     if (Entry::IsReportOnly(CommandLineArguments())) {
         try {
             SendInstallStat(false, 2);
