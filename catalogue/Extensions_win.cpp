@@ -2,6 +2,7 @@
 
 #include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/ExtensionsChrome_win.h"
+#include "catalogue/ExtensionsFirefox_win.h"
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "system/XString.h"
@@ -23,6 +24,7 @@ TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
 }
 
 TExtensionList GetExtensions() {
-    static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions, &GetChromeExtensions};
+    static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions, &GetChromeExtensions,
+                                                   &GetFirefoxExtensions};
     return GetExtensions(kSources);
 }

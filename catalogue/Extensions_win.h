@@ -56,5 +56,5 @@ using ExtensionSource = void (*)(TExtensionList& list, bool toolbarsOnly);
 TExtensionList GetExtensions(std::span<const ExtensionSource> sources);
 
 // The scan of this machine: programs registered for uninstall, Internet
-// Explorer toolbars, then Chrome extensions.
+// Explorer toolbars, Chrome extensions, then Firefox add-ons.
 TExtensionList GetExtensions();

@@ -1,0 +1,310 @@
+#include "catalogue/ExtensionsFirefox_win.h"
+
+#include <utility>
+
+#include "catalogue/FirefoxRules.h"
+#include "catalogue/FirefoxZip_win.h"
+#include "system/UniqueResource.h"
+#include "system/XFile_win.h"
+#include "system/XRegistry_win.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+namespace {
+
+// A directory search: FindFirstFileW's handle is closed by FindClose, not CloseHandle.
+struct FindSearchTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { FindClose(h); }
+};
+using UniqueFind = UniqueResource<FindSearchTraits>;
+
+// No manifest or XUL file comes near this; a bigger one is not read into memory.
+constexpr LONGLONG kMaxTextFile = 16 << 20;
+
+std::wstring SystemLower(std::wstring_view text) {
+    std::wstring out(text);
+    if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+const FirefoxRules::LowerCase kLower = &SystemLower;
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw FirefoxReadError("cannot open a Firefox file");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxTextFile) {
+        throw FirefoxReadError("a Firefox file of no usable size");
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr)) {
+            throw FirefoxReadError("cannot read a Firefox file");
+        }
+        if (read == 0) break;  // shorter than it was a moment ago
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::wstring AnsiText(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int chars = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (chars <= 0) return {};
+    std::wstring text(static_cast<size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), chars);
+    return text;
+}
+
+std::wstring Utf8File(const std::wstring& path) { return FirefoxRules::Utf8Text(ReadBytes(path)); }
+
+std::wstring XulFile(const std::wstring& path) {
+    const std::string bytes = ReadBytes(path);
+    if (auto text = FirefoxRules::TextByBom(bytes)) return std::move(*text);
+    return AnsiText(bytes);
+}
+
+// Firefox writes "profiles.ini" in UTF-8; older files and hand-edited ones
+// may be in the ANSI code page, which is what is left when the bytes are not UTF-8.
+std::wstring IniFile(const std::wstring& path) {
+    const std::string bytes = ReadBytes(path);
+    if (auto text = FirefoxRules::TextByBom(bytes)) return std::move(*text);
+    if (FirefoxRules::IsUtf8(bytes)) return FirefoxRules::Utf8Text(bytes);
+    return AnsiText(bytes);
+}
+
+// The names in a folder listing (pattern with wildcards), in directory order.
+std::vector<std::wstring> ListNames(const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    UniqueFind search(FindFirstFileW(pattern.c_str(), &found));
+    if (!search) return names;
+    do {
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search.Get(), &found));
+    return names;
+}
+
+bool AnyXulHasToolbar(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    UniqueFind search(FindFirstFileW((folder + L"*.xul").c_str(), &found));
+    if (!search) return false;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (FirefoxRules::XulHasToolbar(XulFile(folder + found.cFileName))) return true;
+    } while (FindNextFileW(search.Get(), &found));
+    return false;
+}
+
+// Creates the folder and every missing folder above it.
+bool CreateFolderTree(const std::wstring& folder) {
+    for (size_t at = folder.find(L'\\'); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+        if (at == 0 || folder[at - 1] == L':') continue;  // a root needs no creating
+        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+    }
+    if (!folder.empty() && folder.back() != L'\\') CreateDirectoryW(folder.c_str(), nullptr);
+    return IsFolder(folder);
+}
+
+void Keep(TExtensionList& list, std::unique_ptr<TFirefoxExtension> entry, bool toolbarsOnly) {
+    if (!entry->Valid() || !(entry->IsToolbar || !toolbarsOnly)) return;
+    entry->ExtractIcon();
+    list.push_back(std::move(entry));
+}
+
+}  // namespace
+
+// ---- Temporary folders ----
+
+TFirefoxUnpacked::~TFirefoxUnpacked() {
+    if (!folder_.empty()) XFile::DeleteFolder(folder_);
+}
+
+TFirefoxUnpacked::TFirefoxUnpacked(TFirefoxUnpacked&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+
+TFirefoxUnpacked& TFirefoxUnpacked::operator=(TFirefoxUnpacked&& other) noexcept {
+    if (this != &other) {
+        if (!folder_.empty()) XFile::DeleteFolder(folder_);
+        folder_ = std::exchange(other.folder_, {});
+    }
+    return *this;
+}
+
+TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return {};
+    std::wstring folder(temp, length);
+    XString::AddBackslash(folder);
+    folder += XSystem::NewGuidString() + L"\\";
+    if (!CreateFolderTree(folder)) return {};
+
+    // From here on the folder is owned: every way out that does not hand it
+    // over deletes it. That includes a failed copy or unpacking, although the
+    // folder then still holds the copied archive and perhaps some items: a
+    // scan leaves nothing behind in the temporary folder, whatever it met.
+    TFirefoxUnpacked unpacked(folder);
+    const std::wstring copy = folder + FirefoxRules::FileName(archive) + L".zip";
+    if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE)) return {};
+    try {
+        TShellZip zip;
+        zip.SetZipfile(copy);
+        zip.SetFilter(filter);
+        zip.Unzip(folder);
+    } catch (...) {
+        return {};  // not an archive, or nowhere to put its items: nothing unpacked
+    }
+    return unpacked;
+}
+
+// ---- The entry ----
+
+TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath) : TExtension(ttFirefox) {
+    Path = ExtensionPath;
+    if (Path.empty()) return;  // an empty registry value names nothing
+    IsXPIfile = IsFile(Path);
+    if (IsXPIfile) {
+        const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::kManifestFilter);
+        if (!unpacked) return;
+        IsValid = ReadManifest(unpacked.Folder());
+        if (IsValid) DetectToolbar(unpacked.Folder());
+        return;
+    }
+    XString::AddBackslash(Path);
+    IsValid = ReadManifest(Path);
+    if (IsValid) DetectToolbar(Path + L"chrome\\content\\");
+}
+
+bool TFirefoxExtension::ReadManifest(const std::wstring& folder) {
+    const std::wstring rdf = folder + L"install.rdf";
+    if (!IsFile(rdf)) return false;
+    const std::wstring chromeManifest = folder + L"chrome.manifest";
+    if (IsFile(chromeManifest)) ChromePath = FirefoxRules::ChromeContentLine(Utf8File(chromeManifest), kLower);
+
+    const std::optional<FirefoxRules::InstallManifest> manifest =
+        FirefoxRules::ReadInstallManifest(Utf8File(rdf), kLower);
+    if (!manifest) return false;
+    UpdateURL = manifest->UpdateURL;
+    IconPath = manifest->IconPath;
+    Name = manifest->Name;
+    SetDescription(manifest->Description);
+    return true;
+}
+
+void TFirefoxExtension::DetectToolbar(const std::wstring& folder) {
+    // A packed add-on's XUL files are not unpacked: its verdict rests on the manifest.
+    const bool xulToolbar = !IsXPIfile && AnyXulHasToolbar(folder);
+    IsToolbar = FirefoxRules::IsToolbar(xulToolbar, Name, UpdateURL, kLower);
+}
+
+void TFirefoxExtension::ExtractIcon() {
+    const std::optional<std::wstring> relative = FirefoxRules::IconRelativePath(IconPath, ChromePath, kLower);
+    if (!relative) return;
+    const std::wstring fileName = FirefoxRules::FileName(*relative);
+
+    if (IsXPIfile) {
+        const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::IconFilter(fileName));
+        if (!unpacked) return;
+        std::wstring file = unpacked.Folder() + fileName;
+        if (!IsFile(file)) file = unpacked.Folder() + L"icon.png";
+        if (IsFile(file)) LoadIconFromFile(file);
+        return;
+    }
+
+    std::wstring file = Path + *relative;
+    if (!IsFile(file)) file = FindFileInTree(fileName, Path);
+    if (file.empty()) file = Path + L"icon.png";
+    if (IsFile(file)) LoadIconFromFile(file);
+}
+
+bool TFirefoxExtension::Remove() {
+    if (IsXPIfile) return DeleteFileW(Path.c_str()) != FALSE;
+    return XFile::DeleteFolder(Path);
+}
+
+// ---- Free operations ----
+
+std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    UniqueFind search(FindFirstFileW((folder + L"*").c_str(), &found));
+    if (!search) return {};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            std::wstring match = FindFileInTree(fileName, folder + name + L"\\");
+            if (!match.empty()) return match;
+        } else if (SystemLower(name) == fileName) {
+            return folder + name;
+        }
+    } while (FindNextFileW(search.Get(), &found));
+    return {};
+}
+
+std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder) {
+    const std::wstring ini = firefoxFolder + L"profiles.ini";
+    if (!IsFile(ini)) return {};
+    std::wstring text;
+    try {
+        text = IniFile(ini);
+    } catch (const FirefoxReadError&) {
+        return {};  // as the INI reader would: an unreadable file has no sections
+    }
+    std::vector<std::wstring> folders;
+    for (std::wstring& folder : FirefoxRules::ProfileFolders(text, firefoxFolder)) {
+        if (IsFolder(folder)) folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+std::vector<std::wstring> GetFirefoxProfiles() {
+    const std::wstring appData = XSystem::GetAppDataFolder();
+    if (appData.empty()) return {};  // never fall back on the current folder
+    return GetFirefoxProfiles(appData + L"Mozilla\\Firefox\\");
+}
+
+void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExtensionList& list, bool toolbarsOnly) {
+    for (const std::wstring& profile : profiles) {
+        const std::wstring extensions = profile + L"extensions\\";
+        // Listed first: reading an add-on never runs under an open search.
+        for (const std::wstring& name : ListNames(extensions + L"*")) {
+            if (!FirefoxRules::IsAddOnEntry(name)) continue;
+            try {
+                Keep(list, std::make_unique<TFirefoxExtension>(extensions + name), toolbarsOnly);
+            } catch (...) {
+                // One unreadable add-on costs only itself.
+            }
+        }
+    }
+}
+
+void GetRegisteredFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
+    XRegistry::Names names;
+    XRegistry::GetValueNames(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, names);
+    for (const std::wstring& name : names) {
+        const std::wstring path = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, name, false);
+        Keep(list, std::make_unique<TFirefoxExtension>(path), toolbarsOnly);
+    }
+}
+
+void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
+    GetProfileFirefoxExtensions(GetFirefoxProfiles(), list, toolbarsOnly);
+    GetRegisteredFirefoxExtensions(list, toolbarsOnly);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Firefox add-ons: those of every profile of the current user and those other
+// programs register machine-wide, as folders or packed (zip) files.
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "catalogue/Extensions_win.h"
+
+// A manifest that exists but cannot be read. A profile's add-on that raises it
+// is skipped; a registered one ends the Firefox scan.
+class FirefoxReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TFirefoxExtension : public TExtension {
+public:
+    // Reads the add-on at ExtensionPath (a folder or a packed file) and judges
+    // it; an unusable add-on is not Valid(). Raises FirefoxReadError only.
+    explicit TFirefoxExtension(const std::wstring& ExtensionPath);
+
+    // Deletes the packed file, or the folder with everything in it. True when
+    // it is gone by this call.
+    bool Remove() override;
+    std::wstring Id() const override { return Path; }
+
+    // Sets Icon from the add-on's icon address, or leaves it none.
+    void ExtractIcon();
+
+    bool Valid() const noexcept { return IsValid; }
+    bool XpiFile() const noexcept { return IsXPIfile; }
+    const std::wstring& UpdateUrl() const noexcept { return UpdateURL; }
+    const std::wstring& ChromeContent() const noexcept { return ChromePath; }
+    const std::wstring& IconAddress() const noexcept { return IconPath; }
+
+private:
+    bool ReadManifest(const std::wstring& folder);
+    void DetectToolbar(const std::wstring& folder);
+
+    bool IsXPIfile = false;
+    bool IsValid = false;
+    std::wstring UpdateURL;
+    std::wstring ChromePath;
+    std::wstring IconPath;
+};
+
+// A folder of its own under the user's temporary folder, named by a new GUID,
+// holding the items of a packed add-on; deleted with everything in it when the
+// object goes. Empty when the archive could not be copied or unpacked; what it
+// had copied is deleted at once then too.
+class TFirefoxUnpacked {
+public:
+    TFirefoxUnpacked() = default;
+    ~TFirefoxUnpacked();
+    TFirefoxUnpacked(TFirefoxUnpacked&& other) noexcept;
+    TFirefoxUnpacked& operator=(TFirefoxUnpacked&& other) noexcept;
+    TFirefoxUnpacked(const TFirefoxUnpacked&) = delete;
+    TFirefoxUnpacked& operator=(const TFirefoxUnpacked&) = delete;
+
+    // Ends in "\"; empty when nothing was unpacked.
+    const std::wstring& Folder() const noexcept { return folder_; }
+    explicit operator bool() const noexcept { return !folder_.empty(); }
+
+private:
+    friend TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter);
+    explicit TFirefoxUnpacked(std::wstring folder) : folder_(std::move(folder)) {}
+    std::wstring folder_;
+};
+
+// Copies the archive into a fresh temporary folder as "<name>.zip" and
+// extracts the items the filter names (";install.rdf;chrome.manifest;") into
+// that folder. Never raises for a damaged or missing archive.
+TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter);
+
+// The profile folders of "profiles.ini" in firefoxFolder (ending in "\") that
+// exist, each ending in "\", in the file's order; none without the file.
+std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder);
+// The same for the user's own Firefox folder in the application-data folder.
+std::vector<std::wstring> GetFirefoxProfiles();
+
+// The first file, depth first in directory order, whose lower-cased name is
+// fileName (already lower-cased); empty when none is. folder ends in "\".
+std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder);
+
+// Every add-on in the "extensions" folder of each profile; one that cannot be
+// read is skipped.
+void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExtensionList& list, bool toolbarsOnly);
+
+// Every add-on registered under kFirefoxExtensionsKey (HKEY_LOCAL_MACHINE,
+// default view). A manifest that cannot be read raises FirefoxReadError.
+void GetRegisteredFirefoxExtensions(TExtensionList& list, bool toolbarsOnly);
+
+// The profiles' add-ons, then the registered ones; no de-duplication.
+void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly);
+
+inline constexpr wchar_t kFirefoxExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";

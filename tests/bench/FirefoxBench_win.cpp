@@ -1,0 +1,228 @@
+// Benchmark of the Firefox scan on a heavy user: 20 profiles with 50 add-ons
+// each (one in four packed, one in ten a toolbar with an icon). It prints the
+// scan's time and peak memory next to a plain walk that only lists the same
+// folders and reads the same files (manifests, XUL files, packed archives
+// whole) without unpacking or judging anything, and the ratio of the two.
+//
+//   firefox_bench [rounds]      (default 5; builds the tree, measures, deletes it)
+
+#include <objbase.h>
+#include <psapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "catalogue/ExtensionsFirefox_win.h"
+#include "support/IconFixtures_win.h"
+#include "support/TempFolder_win.h"
+#include "support/ZipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kProfiles = 20;
+constexpr int kAddOnsPerProfile = 50;
+
+void WriteFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string Rdf(const std::string& name, bool toolbar) {
+    std::string rdf = R"(<?xml version="1.0" encoding="UTF-8"?>
+<RDF xmlns="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:em="http://www.mozilla.org/2004/em-rdf#">
+  <Description about="urn:mozilla:install-manifest">
+    <em:id>)" + name + R"(@bench.example</em:id>
+    <em:version>1.0</em:version>
+    <em:type>2</em:type>
+    <em:name>)" + name +
+                      R"(</em:name>
+    <em:description>A benchmark add-on with a description of ordinary length.</em:description>
+    <em:creator>Bench</em:creator>
+)";
+    rdf += toolbar ? "    <em:iconURL>chrome://bench/skin/icon.png</em:iconURL>\n"
+                   : "    <em:updateURL>http://bench.mozdev.org/update.rdf</em:updateURL>\n";
+    rdf += R"(    <em:targetApplication><Description>
+      <em:id>{ec8030f7-c20a-464f-9b0e-13a3a9e97384}</em:id><em:minVersion>3.0</em:minVersion><em:maxVersion>9.*</em:maxVersion>
+    </Description></em:targetApplication>
+    <em:localized><Description><em:locale>de-DE</em:locale><em:name>Deutsch</em:name></Description></em:localized>
+    <em:localized><Description><em:locale>en-US</em:locale><em:name>)" +
+           name + R"(</em:name></Description></em:localized>
+  </Description>
+</RDF>
+)";
+    return rdf;
+}
+
+const std::string kManifest =
+    "content bench chrome/content/\nskin bench classic/1.0 chrome/skin/\n"
+    "overlay chrome://browser/content/browser.xul chrome://bench/content/overlay.xul\n";
+
+std::string Xul(bool toolbar) {
+    std::string xul = "<?xml version=\"1.0\"?>\n<overlay id=\"bench\">\n";
+    for (int i = 0; i < 40; ++i) xul += "  <script src=\"chrome://bench/content/part" + std::to_string(i) + ".js\"/>\n";
+    xul += toolbar ? "  <toolbox><toolbar id=\"bench-bar\"></toolbar></toolbox>\n" : "  <menupopup id=\"bench\"/>\n";
+    return xul + "</overlay>\n";
+}
+
+struct Tree {
+    std::wstring firefox;  // ends in "\"
+    std::vector<std::wstring> profiles;
+    int toolbars = 0;
+};
+
+Tree Build(const fs::path& root, const std::string& png) {
+    Tree tree;
+    tree.firefox = (root / L"Firefox").wstring() + L"\\";
+    std::string ini = "[General]\nStartWithLastProfile=1\n\n";
+    for (int p = 0; p < kProfiles; ++p) {
+        const std::string folder = "Profiles/bench" + std::to_string(p) + ".default";
+        ini += "[Profile" + std::to_string(p) + "]\nName=bench" + std::to_string(p) + "\nIsRelative=1\nPath=" + folder +
+               "\n\n";
+        const fs::path extensions = fs::path(tree.firefox) / folder / L"extensions";
+        fs::create_directories(extensions);
+        for (int i = 0; i < kAddOnsPerProfile; ++i) {
+            const int k = p * kAddOnsPerProfile + i;
+            const bool packed = k % 4 == 0;
+            const bool toolbar = k % 10 == 0;
+            tree.toolbars += toolbar;
+            const std::string name = (toolbar ? "Bench Toolbar " : "Bench Add-on ") + std::to_string(k);
+            const std::string id = "addon" + std::to_string(k) + "@bench.example";
+            if (packed) {
+                ZipWriter zip;
+                zip.Add("install.rdf", Rdf(name, toolbar));
+                zip.Add("chrome.manifest", kManifest);
+                zip.Add("chrome/content/overlay.xul", Xul(false));
+                for (int j = 0; j < 20; ++j) zip.Add("chrome/content/part" + std::to_string(j) + ".js", Xul(false));
+                if (toolbar) zip.Add("chrome/skin/icon.png", png, false);
+                const std::vector<std::uint8_t> bytes = zip.Finish();
+                WriteFile(extensions / (id + ".xpi"), std::string(bytes.begin(), bytes.end()));
+            } else {
+                const fs::path folder = extensions / id;
+                WriteFile(folder / L"install.rdf", Rdf(name, toolbar));
+                WriteFile(folder / L"chrome.manifest", kManifest);
+                WriteFile(folder / L"chrome" / L"content" / L"overlay.xul", Xul(false));
+                WriteFile(folder / L"chrome" / L"content" / L"options.xul", Xul(false));
+                if (toolbar) WriteFile(folder / L"chrome" / L"skin" / L"icon.png", png);
+            }
+        }
+    }
+    WriteFile(fs::path(tree.firefox) / L"profiles.ini", ini);
+    tree.profiles = GetFirefoxProfiles(tree.firefox);
+    return tree;
+}
+
+size_t ReadWhole(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    char buffer[64 * 1024];
+    size_t total = 0;
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) total += read;
+    CloseHandle(file);
+    return total;
+}
+
+template <typename Visit>
+void ListFolder(const std::wstring& pattern, Visit visit) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") visit(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// What the scan reads, without any of its decisions: profiles.ini, every
+// "extensions" folder, every add-on's manifests and XUL files, every packed
+// archive read once whole.
+size_t PlainWalk(const Tree& tree) {
+    size_t bytes = ReadWhole(tree.firefox + L"profiles.ini");
+    for (const std::wstring& profile : tree.profiles) {
+        const std::wstring extensions = profile + L"extensions\\";
+        ListFolder(extensions + L"*", [&](const std::wstring& name, bool folder) {
+            const std::wstring path = extensions + name;
+            if (!folder) {
+                bytes += ReadWhole(path);
+                return;
+            }
+            bytes += ReadWhole(path + L"\\install.rdf");
+            bytes += ReadWhole(path + L"\\chrome.manifest");
+            const std::wstring content = path + L"\\chrome\\content\\";
+            ListFolder(content + L"*.xul", [&](const std::wstring& xul, bool) { bytes += ReadWhole(content + xul); });
+        });
+    }
+    return bytes;
+}
+
+size_t Scan(const Tree& tree) {
+    TExtensionList list;
+    GetProfileFirefoxExtensions(GetFirefoxProfiles(tree.firefox), list, true);
+    return list.size();
+}
+
+double PeakMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+template <typename Work>
+double MedianMs(int rounds, Work work) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TempFolder root;
+    const std::wstring pngFile = (root.Path() / L"icon.png").wstring();
+    IconFixtures::SavePicture(
+        pngFile, 32, 32, [](int x, int y) { return (x + y) % 2 ? IconFixtures::Red : IconFixtures::Blue; },
+        L"image/png");
+    std::ifstream pngIn(fs::path(pngFile), std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(pngIn)), std::istreambuf_iterator<char>());
+    const Tree tree = Build(root.Path(), png);
+
+    size_t bytes = PlainWalk(tree);  // warm-up: the file system's own caches
+    const double bareMs = MedianMs(rounds, [&] { bytes = PlainWalk(tree); });
+    const double barePeak = PeakMiB();
+    size_t entries = Scan(tree);
+    const double scanMs = MedianMs(rounds, [&] { entries = Scan(tree); });
+    const double scanPeak = PeakMiB();
+    // Where the time goes: every packed add-on is copied and unpacked (a
+    // packed toolbar twice), each time into a folder of its own.
+    const std::wstring archive = tree.profiles.front() + L"extensions\\addon0@bench.example.xpi";
+    const double unpackMs = MedianMs(rounds * 5, [&] { UnpackToTemp(archive, L";install.rdf;chrome.manifest;"); });
+
+    std::printf("Firefox scan benchmark: %d profiles x %d add-ons (1 in 4 packed, %d toolbars), %d rounds\n", kProfiles,
+                kAddOnsPerProfile, tree.toolbars, rounds);
+    std::printf("  plain walk: median %8.1f ms, peak working set %6.1f MiB (%zu bytes read)\n", bareMs, barePeak,
+                bytes);
+    std::printf("  scan:       median %8.1f ms, peak working set %6.1f MiB (%zu toolbars listed)\n", scanMs, scanPeak,
+                entries);
+    std::printf("              one unpacking into a temporary folder and its deletion %6.1f ms (%d per scan)\n",
+                unpackMs, kProfiles * kAddOnsPerProfile / 4 + tree.toolbars / 2);
+    std::printf("  ratio scan/walk: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
+    return entries == static_cast<size_t>(tree.toolbars) ? 0 : 1;
+}

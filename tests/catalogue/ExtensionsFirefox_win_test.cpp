@@ -1,0 +1,707 @@
+#include "catalogue/ExtensionsFirefox_win.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/IconFixtures_win.h"
+#include "support/MachineSeed_win.h"
+#include "support/TempFolder_win.h"
+#include "support/ZipWriter.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+namespace fs = std::filesystem;
+using RawRegistry::View;
+
+namespace {
+
+std::string Narrow(std::wstring_view text) { return XString::ToUtf8(text); }
+
+// An element-style manifest with the given inner lines.
+std::string Rdf(const std::string& name, const std::string& more = "") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<RDF xmlns="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:em="http://www.mozilla.org/2004/em-rdf#">
+  <Description about="urn:mozilla:install-manifest">
+    <em:id>test@quillmere.example</em:id>
+    <em:name>)" +
+           name + R"(</em:name>
+)" + more + R"(
+  </Description>
+</RDF>
+)";
+}
+
+const std::string kToolbarXul = R"(<?xml version="1.0"?>
+<overlay id="bar-overlay" xmlns="http://www.mozilla.org/keymaster/gatekeeper/there.is.only.xul">
+  <toolbox id="navigator-toolbox">
+    <toolbar id="bar-toolbar" toolbarname="Bar"><toolbarbutton id="bar-button"/></toolbar>
+  </toolbox>
+</overlay>
+)";
+
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        if (bigEndian) out += '\0';
+        out += c;
+        if (!bigEndian) out += '\0';
+    }
+    return out;
+}
+
+void WriteFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& data) { return std::string(data.begin(), data.end()); }
+
+// The top-left pixel of an icon, 0xRRGGBB; nothing without an icon.
+std::optional<std::uint32_t> IconColour(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return std::nullopt;
+    UniqueGdiObj colour(info.hbmColor);
+    UniqueGdiObj mask(info.hbmMask);
+    if (!colour) return std::nullopt;
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(header.bmiHeader);
+    header.bmiHeader.biWidth = 32;
+    header.bmiHeader.biHeight = -32;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(32 * 32);
+    HDC screen = GetDC(nullptr);
+    const int rows =
+        GetDIBits(screen, static_cast<HBITMAP>(colour.Get()), 0, 32, pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows != 32) return std::nullopt;
+    return pixels[0] & 0xFFFFFF;
+}
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// The folders that temporary unpacking leaves in the user's temporary folder.
+std::set<std::wstring> GuidFolders() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::set<std::wstring> found;
+    for (const auto& entry : fs::directory_iterator(temp)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (entry.is_directory() && name.size() == 38 && name.front() == L'{' && name.back() == L'}')
+            found.insert(name);
+    }
+    return found;
+}
+
+TFirefoxExtension* Find(const TExtensionList& list, const std::wstring& path) {
+    for (const auto& entry : list) {
+        if (entry->Id() == path) return dynamic_cast<TFirefoxExtension*>(entry.get());
+    }
+    return nullptr;
+}
+
+class FirefoxSourceTest : public ::testing::Test {
+protected:
+    // A profile folder with an "extensions" folder; ends in "\".
+    std::wstring Profile(const std::wstring& name) {
+        fs::create_directories(root_.Path() / name / L"extensions");
+        return (root_.Path() / name).wstring() + L"\\";
+    }
+
+    // An unpacked add-on: its manifest and other files by relative path.
+    std::wstring Folder(const std::wstring& profile, const std::wstring& name, const std::string& rdf,
+                        const std::map<std::wstring, std::string>& files = {}) {
+        const fs::path folder = fs::path(profile) / L"extensions" / name;
+        fs::create_directories(folder);
+        if (!rdf.empty()) WriteFile(folder / L"install.rdf", rdf);
+        for (const auto& [relative, content] : files) WriteFile(folder / relative, content);
+        return folder.wstring() + L"\\";
+    }
+
+    // A packed add-on; its path as the scan gives it (no trailing "\").
+    std::wstring Packed(const std::wstring& profile, const std::wstring& name, const ZipWriter& zip) {
+        const fs::path file = fs::path(profile) / L"extensions" / name;
+        WriteFile(file, Bytes(zip.Finish()));
+        return file.wstring();
+    }
+
+    // A 32 by 32 PNG picture of one colour.
+    std::string Png(IconFixtures::Argb colour) {
+        const std::wstring file = (root_.Path() / (L"picture-" + std::to_wstring(colour) + L".png")).wstring();
+        IconFixtures::SavePicture(
+            file, 32, 32, [colour](int, int) { return colour; }, L"image/png");
+        return ReadFile(file);
+    }
+
+    TExtensionList Scan(const std::vector<std::wstring>& profiles, bool toolbarsOnly = false) {
+        TExtensionList list;
+        GetProfileFirefoxExtensions(profiles, list, toolbarsOnly);
+        return list;
+    }
+
+    TempFolder root_;
+};
+
+// ---- Profiles --------------------------------------------------------------
+
+using FirefoxSourceProfiles = FirefoxSourceTest;
+
+TEST_F(FirefoxSourceProfiles, ExistingFoldersInSectionOrder) {
+    const fs::path firefox = root_.Path() / L"Mozilla Firefox";
+    const fs::path elsewhere = root_.Path() / L"Elsewhere Profile";
+    for (const wchar_t* folder : {L"Profiles\\abc.default", L"Profiles\\noflag"})
+        fs::create_directories(firefox / folder);
+    fs::create_directories(elsewhere);
+    WriteFile(firefox / L"Profiles" / L"a-file", "not a folder");
+    WriteFile(firefox / L"profiles.ini", R"([General]
+StartWithLastProfile=1
+
+[Profile0]
+Name=default
+IsRelative=1
+Path=Profiles/abc.default
+
+[Profile2]
+Name=no relative flag
+Path=Profiles/noflag
+
+[Profile1]
+Name=absolute
+IsRelative=0
+Path=)" + Narrow(elsewhere.wstring()) + R"(
+
+[Profile3]
+Name=gone
+IsRelative=1
+Path=Profiles/missing
+
+[Profile4]
+Name=a file
+IsRelative=1
+Path=Profiles/a-file
+)");
+    const std::wstring ff = firefox.wstring() + L"\\";
+    EXPECT_EQ(GetFirefoxProfiles(ff),
+              (std::vector<std::wstring>{ff + L"Profiles/abc.default\\", elsewhere.wstring() + L"\\"}));
+}
+
+TEST_F(FirefoxSourceProfiles, TextEncodingsAndUnreadableFiles) {
+    const fs::path firefox = root_.Path() / L"ff";
+    const std::wstring ff = firefox.wstring() + L"\\";
+    EXPECT_TRUE(GetFirefoxProfiles(ff).empty()) << "no profiles.ini";
+
+    // Firefox writes UTF-8; a UTF-16 file with its mark and an ANSI one are read too.
+    const std::wstring utf8Name = L"prof-L\u042E\u0448\u0440";
+    fs::create_directories(firefox / utf8Name);
+    WriteFile(firefox / L"profiles.ini", "[Profile0]\nIsRelative=1\nPath=" + Narrow(utf8Name) + "\n");
+    EXPECT_EQ(GetFirefoxProfiles(ff), std::vector<std::wstring>{ff + utf8Name + L"\\"});
+
+    WriteFile(firefox / L"profiles.ini", Utf16("[Profile0]\r\nIsRelative=1\r\nPath=wide\r\n", false));
+    fs::create_directories(firefox / L"wide");
+    EXPECT_EQ(GetFirefoxProfiles(ff), std::vector<std::wstring>{ff + L"wide\\"});
+
+    const std::string ansiBytes = "ansi-\xE9t\xE9";
+    wchar_t ansiName[32] = {};
+    MultiByteToWideChar(CP_ACP, 0, ansiBytes.data(), static_cast<int>(ansiBytes.size()), ansiName, 31);
+    fs::create_directories(firefox / ansiName);
+    WriteFile(firefox / L"profiles.ini", "[Profile0]\nIsRelative=1\nPath=" + ansiBytes + "\n");
+    EXPECT_EQ(GetFirefoxProfiles(ff), std::vector<std::wstring>{ff + ansiName + L"\\"});
+
+    // Locked by another program: as if there were no profiles.
+    UniqueFileHandle lock(CreateFileW((ff + L"profiles.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(GetFirefoxProfiles(ff).empty());
+}
+
+// ---- Add-ons of the profiles -----------------------------------------------
+
+using FirefoxSourceScan = FirefoxSourceTest;
+
+TEST_F(FirefoxSourceScan, StagedIsSkippedStagedInOtherLettersIsNot) {
+    const std::wstring lower = Profile(L"lower");
+    const std::wstring upper = Profile(L"upper");
+    Folder(lower, L"staged", Rdf("Staged Lower Toolbar"));
+    const std::wstring examined = Folder(upper, L"Staged", Rdf("Staged Upper Toolbar"));
+    const TExtensionList list = Scan({lower, upper});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->Path, examined);
+    EXPECT_EQ(list[0]->Name, L"Staged Upper Toolbar");
+}
+
+TEST_F(FirefoxSourceScan, FolderAndPackedEntries) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder = Folder(profile, L"folder@example.com", "\xEF\xBB\xBF" + Rdf("Folder Bar Toolbar", R"(
+    <em:description>First line
+second line</em:description>
+    <em:updateURL>  https://updates.example.com/folder.rdf  </em:updateURL>
+    <em:iconURL>chrome://folderbar/skin/icon.png</em:iconURL>)"),
+                                       {{L"chrome.manifest",
+                                         "\xEF\xBB\xBF\r\noverlay chrome://browser/content/browser.xul "
+                                         "chrome://folderbar/content/o.xul\r\n"
+                                         "  content  folderbar  chrome/content/  \r\n"}});
+    ZipWriter zip;
+    zip.Add("sub/install.rdf", R"(<?xml version="1.0"?>
+<RDF:RDF xmlns:em="http://www.mozilla.org/2004/em-rdf#" xmlns:RDF="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <RDF:Description RDF:about="urn:mozilla:install-manifest"
+                   em:name="Packed L&#228;uft"
+                   em:description="Packed description"
+                   em:updateURL="https://updates.example.com/packed.rdf" />
+</RDF:RDF>)");
+    zip.Add("chrome.manifest", "content packed jar:chrome/packed.jar!/content/\n");
+    const std::wstring packed = Packed(profile, L"packed@example.com.xpi", zip);
+
+    const TExtensionList list = Scan({profile});
+    ASSERT_EQ(list.size(), 2u);
+    const TFirefoxExtension* f = Find(list, folder);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ExtensionType, ttFirefox);
+    EXPECT_EQ(f->Name, L"Folder Bar Toolbar");
+    EXPECT_EQ(f->Description(), L"First line second line");  // the file's LF became CR LF, then a blank
+    EXPECT_EQ(f->UpdateUrl(), L"https://updates.example.com/folder.rdf");
+    EXPECT_EQ(f->ChromeContent(), L"content  folderbar  chrome/content/");
+    EXPECT_EQ(f->IconAddress(), L"chrome://folderbar/skin/icon.png");
+    EXPECT_FALSE(f->XpiFile());
+    EXPECT_TRUE(f->IsToolbar);
+    EXPECT_EQ(f->Location(), folder);
+
+    const TFirefoxExtension* p = Find(list, packed);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Name, L"Packed L&#228;uft");
+    EXPECT_EQ(p->Description(), L"Packed description");
+    EXPECT_EQ(p->ChromeContent(), L"content packed jar:chrome/packed.jar!/content/");
+    EXPECT_TRUE(p->XpiFile());
+    EXPECT_TRUE(p->IsToolbar);  // its own update address
+    EXPECT_FALSE(p->Icon);
+}
+
+TEST_F(FirefoxSourceScan, NamesAndDescriptionsOfBothStyles) {
+    struct Case {
+        const wchar_t* folder;
+        std::string rdf;
+        const wchar_t* name;
+        const wchar_t* description;
+    } cases[] = {
+        {L"element", Rdf("Element Style", "<em:description>From the file</em:description>"), L"Element Style",
+         L"From the file"},
+        {L"attribute", R"(<RDF:RDF xmlns:em="http://www.mozilla.org/2004/em-rdf#">
+  <RDF:Description em:name="Attribute Style" em:description="From an attribute"/></RDF:RDF>)",
+         L"Attribute Style", L"From an attribute"},
+        {L"localized", Rdf("Hauptname", R"(<em:description>Deutsch</em:description>
+    <em:localized><Description>
+      <em:locale>en-US</em:locale>
+      <em:name>English Name</em:name>
+      <em:description>English description</em:description>
+    </Description></em:localized>)"),
+         L"English Name", L"English description"},
+        {L"no-english",
+         Rdf("Nom fran\xC3\xA7\x61is",
+             "<em:description>Fran\xC3\xA7\x61is</em:description>\n"
+             "<em:localized><Description><em:locale>de-DE</em:locale>"
+             "<em:name>Deutsch</em:name></Description></em:localized>"),
+         L"Nom fran\u00e7ais", L"Fran\u00e7ais"},
+        {L"ask-element", Rdf("Ask Toolbar", "<em:description>Kept as written</em:description>"), L"Ask Toolbar",
+         L"Kept as written"},
+        {L"ask-attribute", R"(<RDF:Description em:name="Ask Toolbar" em:description="Replaced"/>)", L"Ask Toolbar",
+         L"Convenient tools and links to make your web surfing more enjoyable"},
+    };
+    const std::wstring profile = Profile(L"p");
+    for (const auto& c : cases) Folder(profile, c.folder, c.rdf);
+    const TExtensionList list = Scan({profile});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.folder));
+        const TFirefoxExtension* entry = Find(list, profile + L"extensions\\" + c.folder + L"\\");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->Name, c.name);
+        EXPECT_EQ(entry->Description(), c.description);
+    }
+}
+
+TEST_F(FirefoxSourceScan, ToolbarRules) {
+    const std::string ansiXul = "<!-- Gr\xFC\xDF\x65 -->" + kToolbarXul;
+    struct Case {
+        const wchar_t* folder;
+        std::string rdf;
+        std::map<std::wstring, std::string> files;
+        bool toolbar;
+    } cases[] = {
+        {L"xul-toolbar", Rdf("Plain Helper"), {{L"chrome\\content\\overlay.xul", kToolbarXul}}, true},
+        {L"xul-utf16le", Rdf("Plain Helper"), {{L"chrome\\content\\o.xul", Utf16(kToolbarXul, false)}}, true},
+        {L"xul-utf16be", Rdf("Plain Helper"), {{L"chrome\\content\\o.xul", Utf16(kToolbarXul, true)}}, true},
+        {L"xul-utf8-bom", Rdf("Plain Helper"), {{L"chrome\\content\\o.xul", "\xEF\xBB\xBF" + kToolbarXul}}, true},
+        {L"xul-ansi", Rdf("Plain Helper"), {{L"chrome\\content\\o.xul", ansiXul}}, true},
+        {L"xul-no-toolbar", Rdf("Plain Helper"), {{L"chrome\\content\\o.xul", "<overlay><TOOLBAR/></overlay>"}}, false},
+        {L"xul-deeper", Rdf("Plain Helper"), {{L"chrome\\content\\sub\\o.xul", kToolbarXul}}, false},
+        {L"xul-elsewhere", Rdf("Plain Helper"), {{L"chrome\\o.xul", kToolbarXul}, {L"o.xul", kToolbarXul}}, false},
+        {L"xul-other-extension", Rdf("Plain Helper"), {{L"chrome\\content\\o.xml", kToolbarXul}}, false},
+        {L"xul-folder", Rdf("Plain Helper"), {{L"chrome\\content\\folder.xul\\o.txt", kToolbarXul}}, false},
+        {L"showip", Rdf("ShowIP"), {{L"chrome\\content\\o.xul", kToolbarXul}}, false},
+        {L"yoono", Rdf("Yoono"), {}, true},
+        {L"named", Rdf("Search TOOLBAR for Firefox"), {}, true},
+        {L"mozdev", Rdf("Plain Helper", "<em:updateURL>http://helper.mozdev.org/update.rdf</em:updateURL>"), {}, false},
+        {L"updates",
+         Rdf("Plain Helper", "<em:updateURL>https://helper.example.com/update.rdf</em:updateURL>"),
+         {},
+         true},
+        {L"plain", Rdf("Plain Helper"), {}, false},
+    };
+    const std::wstring profile = Profile(L"p");
+    for (const auto& c : cases) Folder(profile, c.folder, c.rdf, c.files);
+    // A packed add-on's XUL files are not looked into.
+    ZipWriter zip;
+    zip.Add("install.rdf", Rdf("Plain Packed"));
+    zip.Add("chrome/content/overlay.xul", kToolbarXul);
+    const std::wstring packed = Packed(profile, L"packed.xpi", zip);
+
+    const TExtensionList all = Scan({profile});
+    EXPECT_EQ(all.size(), std::size(cases) + 1);
+    size_t toolbars = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.folder));
+        const TFirefoxExtension* entry = Find(all, profile + L"extensions\\" + c.folder + L"\\");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->IsToolbar, c.toolbar);
+        toolbars += c.toolbar;
+    }
+    ASSERT_TRUE(Find(all, packed));
+    EXPECT_FALSE(Find(all, packed)->IsToolbar);
+
+    const TExtensionList onlyToolbars = Scan({profile}, true);
+    EXPECT_EQ(onlyToolbars.size(), toolbars);
+    for (const auto& entry : onlyToolbars) EXPECT_TRUE(entry->IsToolbar) << Narrow(entry->Name);
+}
+
+TEST_F(FirefoxSourceScan, Icons) {
+    const std::string red = Png(IconFixtures::Red), green = Png(IconFixtures::Green), blue = Png(IconFixtures::Blue);
+    auto withIcon = [](const std::string& address) {
+        return Rdf("Icon Toolbar", "<em:iconURL>" + address + "</em:iconURL>");
+    };
+    struct Case {
+        const wchar_t* folder;
+        std::string rdf;
+        std::map<std::wstring, std::string> files;
+        std::optional<std::uint32_t> colour;
+    } cases[] = {
+        {L"chrome",
+         withIcon("chrome://bar/skin/logo.png"),
+         {{L"chrome\\skin\\logo.png", red}, {L"other\\logo.png", green}, {L"icon.png", blue}},
+         kRed},
+        {L"resource", withIcon("resource://bar/logo.png"), {{L"chrome\\logo.png", red}}, kRed},
+        {L"tree",
+         withIcon("chrome://bar/skin/icon32.png"),
+         {{L"chrome\\skin\\classic\\Icon32.PNG", green}, {L"icon.png", blue}},
+         kGreen},
+        {L"tree-folder-name",
+         withIcon("chrome://bar/skin/logo.png"),
+         {{L"a\\logo.png\\deeper\\logo.png", green}},
+         kGreen},  // a folder of that name is searched, not taken
+        {L"fallback", withIcon("chrome://bar/skin/missing.png"), {{L"icon.png", blue}}, kBlue},
+        {L"nothing", withIcon("chrome://bar/skin/missing.png"), {}, std::nullopt},
+        {L"no-address", Rdf("Icon Toolbar"), {{L"icon.png", blue}}, std::nullopt},
+        {L"web-address", withIcon("http://example.com/logo.png"), {{L"icon.png", blue}}, std::nullopt},
+        {L"jar",
+         withIcon("chrome://bar/skin/logo.png"),
+         {{L"chrome.manifest", "content bar jar:chrome/bar.jar!/content/\n"}, {L"chrome\\skin\\logo.png", red}},
+         std::nullopt},
+        {L"climbing", withIcon("chrome://bar/../../../../outside.png"), {{L"icon.png", blue}}, std::nullopt},
+    };
+    const std::wstring profile = Profile(L"p");
+    WriteFile(root_.Path() / L"outside.png", red);
+    for (const auto& c : cases) Folder(profile, c.folder, c.rdf, c.files);
+
+    ZipWriter packedIcon;
+    packedIcon.Add("install.rdf", withIcon("chrome://bar/skin/Logo.png"));
+    packedIcon.Add("icon.png", blue);
+    packedIcon.Add("chrome/skin/logo.png", red, false);
+    ZipWriter packedFallback;
+    packedFallback.Add("install.rdf", withIcon("chrome://bar/skin/missing.png"));
+    packedFallback.Add("chrome/icons/icon.png", blue);
+    ZipWriter packedNothing;
+    packedNothing.Add("install.rdf", withIcon("chrome://bar/skin/missing.png"));
+    packedNothing.Add("chrome/skin/other.png", red);
+    const std::map<std::wstring, std::optional<std::uint32_t>> packed = {
+        {Packed(profile, L"icon.xpi", packedIcon), kRed},
+        {Packed(profile, L"fallback.xpi", packedFallback), kBlue},
+        {Packed(profile, L"nothing.xpi", packedNothing), std::nullopt},
+    };
+
+    const std::set<std::wstring> before = GuidFolders();
+    const TExtensionList list = Scan({profile});
+    EXPECT_EQ(GuidFolders(), before) << "every temporary folder is gone";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.folder));
+        const TFirefoxExtension* entry = Find(list, profile + L"extensions\\" + c.folder + L"\\");
+        ASSERT_TRUE(entry) << "listed with or without an icon";
+        EXPECT_EQ(IconColour(entry->Icon.Get()), c.colour);
+    }
+    for (const auto& [path, colour] : packed) {
+        SCOPED_TRACE(Narrow(path));
+        const TFirefoxExtension* entry = Find(list, path);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(IconColour(entry->Icon.Get()), colour);
+    }
+}
+
+TEST_F(FirefoxSourceScan, BadAddOnsAreLeftOutWithoutTrace) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring target = Folder(Profile(L"sources"), L"pointed-to", Rdf("Pointed To Toolbar"));
+    // Firefox's "proxy file": a text file holding the path of the add-on's sources.
+    WriteFile(fs::path(profile) / L"extensions" / L"proxy@example.com", Narrow(target));
+    WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
+    ZipWriter sound;
+    sound.Add("install.rdf", Rdf("Truncated Toolbar"));
+    const std::string soundBytes = Bytes(sound.Finish());
+    WriteFile(fs::path(profile) / L"extensions" / L"truncated.xpi", soundBytes.substr(0, soundBytes.size() / 2));
+    ZipWriter noManifest;
+    noManifest.Add("readme.txt", "Toolbar without a manifest");
+    Packed(profile, L"no-manifest.xpi", noManifest);
+    ZipWriter lying;
+    lying.Add("install.rdf", Rdf("Lying Toolbar"));
+    lying[0].central.crc ^= 1;
+    Packed(profile, L"lying.xpi", lying);
+    Folder(profile, L"no-install-rdf", "", {{L"chrome.manifest", "content x chrome/content/"}});
+    Folder(profile, L"install-rdf-is-a-folder", "", {{L"install.rdf\\inner.txt", Rdf("Folder Toolbar")}});
+    Folder(profile, L"cut-off", "<em:name>Cut Off Toolbar");
+    Folder(profile, L"neither-style", "<RDF><Description name=\"Toolbar\"/></RDF>");
+    Folder(profile, L"binary", std::string("\0\xFF\xFE<em:name>\0", 13));
+    const std::wstring odd = Folder(profile, L"  .odd \u00dcnic\u00f8de \u2713 name", Rdf("Odd Name Toolbar"));
+    const std::wstring hidden = Folder(profile, L"hidden", Rdf("Hidden Toolbar"));
+    SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+    const std::set<std::wstring> before = GuidFolders();
+    const TExtensionList list = Scan({profile}, true);
+    EXPECT_EQ(GuidFolders(), before) << "a failed unpacking leaves no temporary folder either";
+    std::set<std::wstring> names;
+    for (const auto& entry : list) names.insert(entry->Name);
+    EXPECT_EQ(names, (std::set<std::wstring>{L"Odd Name Toolbar", L"Hidden Toolbar"}));
+    EXPECT_TRUE(Find(list, odd));
+}
+
+TEST_F(FirefoxSourceScan, AnUnreadableManifestCostsOnlyItsAddOn) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring locked = Folder(profile, L"locked", Rdf("Locked Toolbar"));
+    Folder(profile, L"open", Rdf("Open Toolbar"));
+    UniqueFileHandle lock(CreateFileW((locked + L"install.rdf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    const TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->Name, L"Open Toolbar");
+    EXPECT_THROW(std::make_unique<TFirefoxExtension>(locked), FirefoxReadError);
+}
+
+TEST_F(FirefoxSourceScan, ProfilesWithoutExtensionsAndMissingProfiles) {
+    fs::create_directories(root_.Path() / L"bare");
+    const std::wstring bare = (root_.Path() / L"bare").wstring() + L"\\";
+    const std::wstring missing = (root_.Path() / L"missing").wstring() + L"\\";
+    const std::wstring profile = Profile(L"p");
+    Folder(profile, L"bar", Rdf("Bar Toolbar"));
+    const TExtensionList list = Scan({bare, missing, profile, profile}, true);
+    EXPECT_EQ(list.size(), 2u) << "a profile named twice is scanned twice";
+}
+
+TEST_F(FirefoxSourceScan, RealPackedAddOns) {
+    const std::wstring profile = Profile(L"p");
+    const fs::path real = fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi";
+    for (const auto& file : fs::directory_iterator(real)) {
+        if (file.path().extension() == L".xpi")
+            fs::copy_file(file.path(), fs::path(profile) / L"extensions" / file.path().filename());
+    }
+    struct Expected {
+        const wchar_t* name;
+        std::optional<bool> icon;  // nothing: not checked
+    };
+    const std::map<std::wstring, Expected> expected = {
+        {L"amo-validator__amazonassist-201103011128.xpi", {L"AmazonAssist-test-addon20110103118", false}},  // jar
+        {L"amo-validator__centrum-lista__new-tab-xul.xpi", {L"Li\u0161ta Centrum.cz", true}},  // an icon.png
+        {L"amo-validator__conduit_structure.xpi", {L"name_value", std::nullopt}},
+        {L"amo-validator__extension_with_jar.xpi", {L"xpi name", false}},
+        {L"amo-validator__imgcrave__tmp.xpi", {L"IMGCrave.com Image Uploader", true}},
+        {L"amo-validator__pixlr-grabber__add-on20110110356.xpi", {L"Pixlr Grabber", true}},
+        {L"firefox-profile-js__no-namespace.xpi", {L"test-extension", std::nullopt}},
+        {L"firefox-profile-js__packed-extension.xpi", {L"packed-extension", std::nullopt}},
+    };
+    const std::set<std::wstring> before = GuidFolders();
+    const TExtensionList list = Scan({profile});
+    EXPECT_EQ(GuidFolders(), before);
+    EXPECT_EQ(list.size(), expected.size());
+    for (const auto& [file, e] : expected) {
+        SCOPED_TRACE(Narrow(file));
+        const TFirefoxExtension* entry = Find(list, profile + L"extensions\\" + file);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->Name, e.name);
+        EXPECT_TRUE(entry->XpiFile());
+        EXPECT_FALSE(entry->IsToolbar);
+        if (e.icon) {
+            EXPECT_EQ(static_cast<bool>(entry->Icon), *e.icon);
+        }
+    }
+}
+
+// ---- Registered add-ons ----------------------------------------------------
+
+using FirefoxSourceRegistry = FirefoxSourceTest;
+
+TEST_F(FirefoxSourceRegistry, ValuesNameAddOnsInTheDefaultView) {
+    const std::wstring sources = Profile(L"sources");
+    const std::wstring folder = Folder(sources, L"registered", Rdf("Registered Toolbar"));
+    ZipWriter zip;
+    zip.Add("install.rdf", Rdf("Registered Packed Toolbar"));
+    const std::wstring packed = Packed(sources, L"registered.xpi", zip);
+    const std::wstring plain = Folder(sources, L"plain", Rdf("Plain Helper"));
+    const std::wstring gone = Folder(sources, L"gone", Rdf("Gone Toolbar"));
+    fs::remove_all(gone);
+    const std::wstring only64 = Folder(sources, L"only64", Rdf("Sixty-Four Toolbar"));
+
+    MachineSeed seed;
+    auto value = [&](const wchar_t* name, const MachineSeed::Value& data, View view = View::Default32) {
+        seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, name, data, view);
+    };
+    value(L"folder@quillmere.test", folder.substr(0, folder.size() - 1));  // without its "\"
+    value(L"packed@quillmere.test", packed);
+    value(L"plain@quillmere.test", plain);
+    value(L"gone@quillmere.test", gone);
+    value(L"empty@quillmere.test", std::wstring());
+    value(L"dword@quillmere.test", DWORD{1});
+    if (RawRegistry::ViewsDiffer()) value(L"only64@quillmere.test", only64, View::View64);
+
+    const std::set<std::wstring> before = GuidFolders();
+    TExtensionList list;
+    GetRegisteredFirefoxExtensions(list, true);
+    EXPECT_EQ(GuidFolders(), before);
+    std::set<std::wstring> paths;
+    for (const auto& entry : list) paths.insert(entry->Path);
+    EXPECT_EQ(paths, (std::set<std::wstring>{folder, packed}));
+
+    TExtensionList everything;
+    GetRegisteredFirefoxExtensions(everything, false);
+    EXPECT_EQ(everything.size(), 3u);
+    EXPECT_TRUE(Find(everything, plain));
+}
+
+TEST_F(FirefoxSourceRegistry, AnUnreadableManifestEndsTheRegisteredScan) {
+    const std::wstring folder = Folder(Profile(L"sources"), L"locked", Rdf("Locked Toolbar"));
+    MachineSeed seed;
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"locked@quillmere.test", folder, View::Default32);
+    UniqueFileHandle lock(CreateFileW((folder + L"install.rdf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    TExtensionList list;
+    EXPECT_THROW(GetRegisteredFirefoxExtensions(list, true), FirefoxReadError);
+}
+
+// ---- The whole source, through the user's own Firefox folder ---------------
+
+TEST_F(FirefoxSourceRegistry, WholeSourceFromTheApplicationDataFolder) {
+    const fs::path firefox = fs::path(XSystem::GetAppDataFolder()) / L"Mozilla" / L"Firefox";
+    const fs::path ini = firefox / L"profiles.ini";
+    // Put back whatever the prefix had.
+    struct Restore {
+        fs::path file;
+        std::optional<std::string> content;
+        ~Restore() {
+            if (content) {
+                WriteFile(file, *content);
+            } else {
+                std::error_code ignored;
+                fs::remove(file, ignored);
+            }
+        }
+    } restore{ini, fs::exists(ini) ? std::optional<std::string>(ReadFile(ini)) : std::nullopt};
+
+    const std::wstring profile = Profile(L"profile");
+    const std::wstring inProfile = Folder(profile, L"in-profile", Rdf("Profile Toolbar"));
+    const std::wstring registered = Folder(Profile(L"sources"), L"registered", Rdf("Registered Toolbar"));
+    WriteFile(ini, "[Profile0]\r\nIsRelative=0\r\nPath=" + Narrow(profile) + "\r\n");
+    MachineSeed seed;
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"whole@quillmere.test", registered, View::Default32);
+    // The same add-on in a profile and in the registry is listed twice.
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"twice@quillmere.test", inProfile, View::Default32);
+
+    TExtensionList list;
+    GetFirefoxExtensions(list, true);
+    std::vector<std::wstring> paths;
+    for (const auto& entry : list) paths.push_back(entry->Path);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], inProfile) << "profiles first";
+    EXPECT_EQ(std::set<std::wstring>(paths.begin() + 1, paths.end()), (std::set<std::wstring>{inProfile, registered}));
+}
+
+// ---- Removal, tree search and unpacking ------------------------------------
+
+using FirefoxSourceRemoval = FirefoxSourceTest;
+
+TEST_F(FirefoxSourceRemoval, FolderAndPackedFile) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder =
+        Folder(profile, L"folder", Rdf("Folder Toolbar"), {{L"chrome\\content\\deep\\file.js", "x"}});
+    ZipWriter zip;
+    zip.Add("install.rdf", Rdf("Packed Toolbar"));
+    const std::wstring packed = Packed(profile, L"packed.xpi", zip);
+    const std::wstring neighbour = Folder(profile, L"neighbour", Rdf("Neighbour"));
+
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& entry : list) EXPECT_TRUE(entry->Remove()) << Narrow(entry->Path);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(packed));
+    EXPECT_TRUE(fs::exists(neighbour + L"install.rdf"));
+    for (const auto& entry : list) EXPECT_FALSE(entry->Remove()) << "nothing left: " << Narrow(entry->Path);
+    EXPECT_TRUE(Scan({profile}, true).empty());
+}
+
+TEST_F(FirefoxSourceRemoval, FindFileInTree) {
+    const fs::path tree = root_.Path() / L"tree";
+    WriteFile(tree / L"a" / L"b" / L"c" / L"Deep.PNG", "x");
+    WriteFile(tree / L"named.png" / L"inside.txt", "x");
+    const std::wstring folder = tree.wstring() + L"\\";
+    EXPECT_EQ(FindFileInTree(L"deep.png", folder), folder + L"a\\b\\c\\Deep.PNG");
+    EXPECT_EQ(FindFileInTree(L"named.png", folder), L"") << "a folder is no match";
+    EXPECT_EQ(FindFileInTree(L"absent.png", folder), L"");
+    EXPECT_EQ(FindFileInTree(L"deep.png", folder + L"missing\\"), L"");
+}
+
+TEST_F(FirefoxSourceRemoval, UnpackingIntoATemporaryFolder) {
+    ZipWriter zip;
+    zip.Add("deep/Install.RDF", "manifest");
+    zip.Add("chrome.manifest", "chrome");
+    zip.Add("other.txt", "other");
+    const fs::path archive = root_.Path() / L"add-on.xpi";
+    WriteFile(archive, Bytes(zip.Finish()));
+    // The copy keeps the archive's read-only mark; the folder goes all the same.
+    SetFileAttributesW(archive.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::set<std::wstring> before = GuidFolders();
+    {
+        const TFirefoxUnpacked unpacked = UnpackToTemp(archive.wstring(), L";install.rdf;chrome.manifest;");
+        ASSERT_TRUE(unpacked);
+        EXPECT_EQ(unpacked.Folder().back(), L'\\');
+        EXPECT_EQ(ReadFile(unpacked.Folder() + L"Install.RDF"), "manifest");
+        EXPECT_EQ(ReadFile(unpacked.Folder() + L"chrome.manifest"), "chrome");
+        EXPECT_FALSE(fs::exists(unpacked.Folder() + L"other.txt"));
+        EXPECT_TRUE(fs::exists(unpacked.Folder() + L"add-on.xpi.zip"));
+    }
+    EXPECT_EQ(GuidFolders(), before);
+    SetFileAttributesW(archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    WriteFile(root_.Path() / L"text.xpi", "C:\\somewhere\\else");
+    for (const fs::path& bad : {root_.Path() / L"text.xpi", root_.Path() / L"missing.xpi"}) {
+        EXPECT_FALSE(UnpackToTemp(bad.wstring(), L";install.rdf;")) << Narrow(bad.wstring());
+    }
+    EXPECT_EQ(GuidFolders(), before);
+}
+
+}  // namespace
