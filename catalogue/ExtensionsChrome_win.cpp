@@ -15,11 +15,6 @@ std::wstring ChromePreferencesFile;
 
 namespace {
 
-bool FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 constexpr DWORD kMaxPreferencesBytes = 512u << 20;
 
 std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
@@ -103,7 +98,7 @@ TChromeExtension::TChromeExtension(const std::wstring& ExtensionName, const std:
 }
 
 void TChromeExtension::ExtractIcon() {
-    if (!FIconPath.empty() && FileExists(FIconPath)) LoadIconFromFile(FIconPath);
+    if (!FIconPath.empty() && XFile::FileExists(FIconPath)) LoadIconFromFile(FIconPath);
 }
 
 std::string TChromeExtension::RemoveIdFromLine(const std::string& line) const {
@@ -136,8 +131,8 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
     const std::wstring local = XSystem::GetLocalAppDataFolder();
     ChromeExtensionsFolder = local + L"Google\\Chrome\\User Data\\Default\\Extensions\\";
     ChromePreferencesFile = local + L"Google\\Chrome\\User Data\\Default\\Preferences";
-    if (!FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
-    if (!FileExists(ChromePreferencesFile)) return;
+    if (!XFile::FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
+    if (!XFile::FileExists(ChromePreferencesFile)) return;
 
     std::optional<ChromeRules::Preferences> preferences;
     try {

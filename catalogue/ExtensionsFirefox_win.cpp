@@ -31,16 +31,6 @@ std::wstring SystemLower(std::wstring_view text) {
 
 const FirefoxRules::LowerCase kLower = &SystemLower;
 
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string ReadBytes(const std::wstring& path) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -120,7 +110,7 @@ bool CreateFolderTree(const std::wstring& folder) {
         CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
     }
     if (!folder.empty() && folder.back() != L'\\') CreateDirectoryW(folder.c_str(), nullptr);
-    return IsFolder(folder);
+    return XFile::FolderExists(folder);
 }
 
 void Keep(TExtensionList& list, std::unique_ptr<TFirefoxExtension> entry, bool toolbarsOnly) {
@@ -179,7 +169,7 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
 TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath) : TExtension(ttFirefox) {
     Path = ExtensionPath;
     if (Path.empty()) return;  // an empty registry value names nothing
-    IsXPIfile = IsFile(Path);
+    IsXPIfile = XFile::FileExists(Path);
     if (IsXPIfile) {
         const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::kManifestFilter);
         if (!unpacked) return;
@@ -194,9 +184,9 @@ TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath) : TExten
 
 bool TFirefoxExtension::ReadManifest(const std::wstring& folder) {
     const std::wstring rdf = folder + L"install.rdf";
-    if (!IsFile(rdf)) return false;
+    if (!XFile::FileExists(rdf)) return false;
     const std::wstring chromeManifest = folder + L"chrome.manifest";
-    if (IsFile(chromeManifest)) ChromePath = FirefoxRules::ChromeContentLine(Utf8File(chromeManifest), kLower);
+    if (XFile::FileExists(chromeManifest)) ChromePath = FirefoxRules::ChromeContentLine(Utf8File(chromeManifest), kLower);
 
     const std::optional<FirefoxRules::InstallManifest> manifest =
         FirefoxRules::ReadInstallManifest(Utf8File(rdf), kLower);
@@ -223,15 +213,15 @@ void TFirefoxExtension::ExtractIcon() {
         const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::IconFilter(fileName));
         if (!unpacked) return;
         std::wstring file = unpacked.Folder() + fileName;
-        if (!IsFile(file)) file = unpacked.Folder() + L"icon.png";
-        if (IsFile(file)) LoadIconFromFile(file);
+        if (!XFile::FileExists(file)) file = unpacked.Folder() + L"icon.png";
+        if (XFile::FileExists(file)) LoadIconFromFile(file);
         return;
     }
 
     std::wstring file = Path + *relative;
-    if (!IsFile(file)) file = FindFileInTree(fileName, Path);
+    if (!XFile::FileExists(file)) file = FindFileInTree(fileName, Path);
     if (file.empty()) file = Path + L"icon.png";
-    if (IsFile(file)) LoadIconFromFile(file);
+    if (XFile::FileExists(file)) LoadIconFromFile(file);
 }
 
 bool TFirefoxExtension::Remove() {
@@ -260,7 +250,7 @@ std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& fo
 
 std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder) {
     const std::wstring ini = firefoxFolder + L"profiles.ini";
-    if (!IsFile(ini)) return {};
+    if (!XFile::FileExists(ini)) return {};
     std::wstring text;
     try {
         text = IniFile(ini);
@@ -269,7 +259,7 @@ std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder) 
     }
     std::vector<std::wstring> folders;
     for (std::wstring& folder : FirefoxRules::ProfileFolders(text, firefoxFolder)) {
-        if (IsFolder(folder)) folders.push_back(std::move(folder));
+        if (XFile::FolderExists(folder)) folders.push_back(std::move(folder));
     }
     return folders;
 }

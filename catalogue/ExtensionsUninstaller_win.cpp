@@ -1,11 +1,10 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 
-#include <shellapi.h>
 
 #include <vector>
 
 #include "catalogue/UninstallRules.h"
-#include "system/FileRules.h"
+#include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
 
@@ -18,16 +17,6 @@ std::wstring SystemLower(std::wstring_view text) {
 }
 
 const UninstallRules::LowerCase kLower = &SystemLower;
-
-bool IsFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FileExists(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The one spelling of an existing path: absolute, without "." or "..", long
 // names instead of 8.3 ones, lower case.
@@ -66,7 +55,7 @@ TUninstallerExtension::TUninstallerExtension(const std::wstring& ExtensionName, 
     SetDescription(ExtensionDescription);
     FInstallPath = UninstallRules::InstallFolder(ExtensionInstallPath, kLower);
     const std::wstring iconFile = UninstallRules::IconFile(ExtensionIcon, kLower);
-    if (!iconFile.empty() && FileExists(iconFile)) LoadIconFromFile(iconFile);
+    if (!iconFile.empty() && XFile::FileExists(iconFile)) LoadIconFromFile(iconFile);
     IsValid = true;
 }
 
@@ -74,15 +63,7 @@ std::wstring TUninstallerExtension::Id() const {
     return (FRootKey == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + FSaveKey;
 }
 
-bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder) {
-    if (folder.empty() || !IsFolder(folder)) return false;
-    const std::wstring list = FileRules::ShellPathList(folder);
-    SHFILEOPSTRUCTW operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    return SHFileOperationW(&operation) == 0;
-}
+bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder) { return XFile::DeleteFolder(folder); }
 
 bool TUninstallerExtension::Remove() {
     std::wstring command = UninstallRules::CommandLine(Path, kLower);
@@ -99,7 +80,7 @@ bool TUninstallerExtension::Remove() {
         WaitForSingleObject(process.Get(), 60000);
     }
 
-    if (IsFolder(FInstallPath)) {
+    if (XFile::FolderExists(FInstallPath)) {
         const std::vector<std::wstring> bases = {
             BaseFolder(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir"),
             BaseFolder(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramW6432Dir"),
@@ -109,7 +90,7 @@ bool TUninstallerExtension::Remove() {
         const std::wstring folder = ResolvedFolder(FInstallPath);
         if (UninstallRules::IsInsideBaseFolder(folder, bases)) DeleteInstallFolder(folder);
     }
-    if (!IsFolder(FInstallPath)) {
+    if (!XFile::FolderExists(FInstallPath)) {
         if (Fx64) {
             XRegistry::DeleteKey64(FRootKey, FSaveKey);
         } else {

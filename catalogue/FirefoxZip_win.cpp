@@ -10,6 +10,7 @@
 
 #include "catalogue/ZipReader.h"
 #include "system/Handles_win.h"
+#include "system/XFile_win.h"
 #include "system/XString.h"
 
 namespace {
@@ -56,13 +57,6 @@ private:
     ZipReader::Bytes bytes_;
     bool opened_ = false;
 };
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Filter entries are separated by semicolons: a name holding one could match
 // across two entries and is never listed.
@@ -129,7 +123,7 @@ void TShellZip::Unzip(const std::wstring& targetFolder) {
     std::optional<ZipReader::Directory> directory;
     if (archive.Opened()) directory = ZipReader::ReadDirectory(archive.Bytes());
     if (!directory) Raise(FZipfile, L"invalid zipfile");
-    if (!IsFolder(targetFolder)) Raise(targetFolder, L"invalid target folder");
+    if (!XFile::FolderExists(targetFolder)) Raise(targetFolder, L"invalid target folder");
 
     std::wstring folder = targetFolder;
     XString::AddBackslash(folder);
@@ -140,7 +134,7 @@ void TShellZip::Unzip(const std::wstring& targetFolder) {
         const std::wstring name = XString::FromUtf8(leaf);
         if (!IsListed(FFilter, name)) continue;
         const std::wstring target = folder + name;
-        if (Exists(target)) continue;
+        if (XFile::PathExists(target)) continue;
 
         const ZipReader::Extracted extracted = ZipReader::Extract(archive.Bytes(), *directory, item);
         if (extracted.fault != ZipReader::Fault::None) Raise(FZipfile, L"invalid zipfile");

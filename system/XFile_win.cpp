@@ -17,13 +17,6 @@
 
 namespace {
 
-bool IsFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::wstring UpToNul(const wchar_t* buffer, size_t capacity) {
     return std::wstring(XString::CutAtNul(std::wstring_view(buffer, capacity)));
 }
@@ -67,8 +60,22 @@ std::optional<bool> IconsFromProgram(const std::wstring& path, UniqueHIcon& smal
 
 }  // namespace
 
+bool XFile::PathExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool XFile::FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool XFile::FolderExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool XFile::DeleteFolder(const std::wstring& path) {
-    if (path.empty() || !IsFolder(path)) return false;
+    if (path.empty() || !FolderExists(path)) return false;
     const std::wstring list = FileRules::ShellPathList(path);
     SHFILEOPSTRUCTW operation{};
     operation.wFunc = FO_DELETE;
@@ -140,7 +147,7 @@ bool XFile::GetVersionInfo(const std::wstring& path, std::wstring& description, 
 void XFile::GetShortcutPath(const std::wstring& path, std::wstring& arguments, std::wstring& workingFolder,
                             std::wstring& target) {
     target = path;
-    if (path.empty() || !FileExists(path)) return;
+    if (path.empty() || !PathExists(path)) return;
     try {
         ComPtr<IShellLinkW> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -198,7 +205,7 @@ bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, Uniqu
         if (FileRules::LowerExtension(file) == L".lnk") {
             std::wstring arguments, folder, target;
             GetShortcutPath(file, arguments, folder, target);
-            if (!target.empty() && FileExists(target)) file = target;
+            if (!target.empty() && PathExists(target)) file = target;
         }
         if (FileRules::LowerExtension(file) == L".exe") {
             try {

@@ -13,6 +13,11 @@
 
 class XFile {
 public:
+    // Whether a path names anything, a file (not a folder) or a folder.
+    static bool PathExists(const std::wstring& path);
+    static bool FileExists(const std::wstring& path);
+    static bool FolderExists(const std::wstring& path);
+
     // Deletes a folder tree permanently (not to the Recycle Bin), without any
     // window. False for a missing folder, a plain file or a failed deletion.
     static bool DeleteFolder(const std::wstring& path);

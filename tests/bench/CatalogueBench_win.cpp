@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport_win.h"
 #include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/ExtensionsUninstaller_win.h"
@@ -135,24 +136,6 @@ size_t Scan() {
     GetUninstallerExtensions(list, true);
     GetIeExtensions(list, true);
     return list.size();
-}
-
-double PeakMiB() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-template <typename Work>
-double MedianMs(int rounds, Work work) {
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 }  // namespace

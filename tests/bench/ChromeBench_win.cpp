@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport_win.h"
 #include "catalogue/ExtensionsChrome_win.h"
 #include "system/XSystem_win.h"
 
@@ -43,24 +44,6 @@ std::string MakePreferences() {
     }
     return "{\n   \"extensions\": {\n      \"ids\": [ " + ids + " ],\n      \"settings\": {\n" + blocks +
            "      },\n      \"toolbar\": [ " + ids + " ]\n   }\n}\n";
-}
-
-double PeakMiB() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-template <typename Work>
-double MedianMs(int rounds, Work work) {
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 size_t PlainRead(const fs::path& file) {

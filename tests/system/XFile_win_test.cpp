@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ChildProcess_win.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder_win.h"
 #include "system/ComPtr_win.h"
 #include "system/Logger.h"
@@ -16,16 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class LogCapture {
-public:
-    LogCapture() { previous_ = Logger::SetSink([this](const std::wstring& text) { lines.push_back(text); }); }
-    ~LogCapture() { Logger::SetSink(previous_); }
-    std::vector<std::wstring> lines;
-
-private:
-    Logger::Sink previous_;
-};
 
 std::wstring Fixture(const wchar_t* name) { return BesideTestProgram(std::wstring(L"fixtures\\") + name); }
 

@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "support/ChildProcess_win.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder_win.h"
 #include "system/Logger.h"
 
 namespace {
-
-// Collects the diagnostic log for the length of a test.
-class LogCapture {
-public:
-    LogCapture() { previous_ = Logger::SetSink([this](const std::wstring& text) { lines.push_back(text); }); }
-    ~LogCapture() { Logger::SetSink(previous_); }
-    std::vector<std::wstring> lines;
-
-private:
-    Logger::Sink previous_;
-};
 
 WORD MachineOf(const std::wstring& file) {
     std::ifstream in(std::filesystem::path(file), std::ios::binary);
