@@ -12,6 +12,7 @@
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XString.h"
+#include "system/XSystem_win.h"
 
 using RawRegistry::View;
 namespace fs = std::filesystem;
@@ -140,6 +141,57 @@ TEST_F(ScanCommandLineTest, AnOpenBrowserStopsTheRemovalOfItsEntries) {
     // Programs from the uninstall keys need no browser to be closed.
     const CapturedRun program = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\"");
     EXPECT_EQ(program.exitCode, std::optional<DWORD>(0)) << program.err;
+}
+
+TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
+    const fs::path local(XSystem::GetLocalAppDataFolder());
+    const fs::path roaming(XSystem::GetAppDataFolder());
+    ASSERT_FALSE(fs::exists(local / L"Google")) << "this machine has a Chrome profile of its own";
+    const fs::path firefox = roaming / L"Mozilla" / L"Firefox";
+    ASSERT_FALSE(fs::exists(firefox / L"profiles.ini")) << "this machine has a Firefox profile of its own";
+    struct Cleanup {
+        std::vector<fs::path> places;
+        ~Cleanup() {
+            std::error_code ignored;
+            for (const auto& place : places) fs::remove_all(place, ignored);
+        }
+    } cleanup{{local / L"Google", firefox / L"profiles.ini", firefox / L"Profiles" / L"cli.default"}};
+
+    const fs::path chrome = local / L"Google" / L"Chrome" / L"User Data" / L"Default";
+    fs::create_directories(chrome);
+    std::ofstream(chrome / L"Preferences", std::ios::binary)
+        << "{\n   \"extensions\": {\n      \"settings\": {\n         \"cliext\": {\n"
+           "            \"manifest\": {\n               \"name\": \"CLI Chrome Bar\"\n            },\n"
+           "            \"path\": \"cliext\\\\1.0_0\"\n         }\n      },\n"
+           "      \"toolbar\": [ \"cliext\" ]\n   }\n}\n";
+
+    const fs::path addOn = firefox / L"Profiles" / L"cli.default" / L"extensions" / L"cli@example.org";
+    fs::create_directories(addOn);
+    std::ofstream(firefox / L"profiles.ini") << "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/cli.default\n";
+    std::ofstream(addOn / L"install.rdf")
+        << "<RDF><Description><em:name>CLI Firefox Toolbar</em:name>"
+           "<em:description>From the command line</em:description></Description></RDF>";
+
+    const CapturedRun run = Cli(L"scan --json");
+    ASSERT_EQ(run.exitCode, std::optional<DWORD>(0)) << run.err;
+    rapidjson::Document json;
+    json.Parse(run.out.c_str());
+    ASSERT_TRUE(json.IsArray()) << run.out;
+    std::map<std::string, std::string> kindOf;
+    std::vector<std::string> kinds;
+    for (const auto& entry : json.GetArray()) {
+        kindOf[entry["name"].GetString()] = entry["kind"].GetString();
+        kinds.push_back(entry["kind"].GetString());
+    }
+    EXPECT_EQ(kindOf["CLI Chrome Bar"], "chrome") << run.out;
+    EXPECT_EQ(kindOf["CLI Firefox Toolbar"], "firefox") << run.out;
+    // Catalogue order: programs, Internet Explorer, Chrome, Firefox.
+    EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end(), [](const std::string& a, const std::string& b) {
+        auto rank = [](const std::string& kind) {
+            return kind == "uninstaller" ? 0 : kind == "ie" ? 1 : kind == "chrome" ? 2 : 3;
+        };
+        return rank(a) < rank(b);
+    })) << run.out;
 }
 
 }  // namespace
