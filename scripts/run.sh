@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds quillmere.exe and starts it under Wine, in a
-# demo prefix of its own (build/demo). Without a display it runs headless under
-# Xvfb and saves a screenshot to build/demo/screenshot.png.
+# demo prefix of its own (build/demo) furnished with a few toolbars of each
+# kind; first it prints what quillmere-cli finds there. Without a display it
+# runs headless under Xvfb and saves a screenshot to build/demo/screenshot.png.
 #
 #   QUILLMERE_RUN_SECONDS=N  end the program after N seconds (default: run until closed)
 #   QUILLMERE_REPORT_URL     where usage reports go (default: nowhere, a closed local port)
@@ -18,11 +19,15 @@ if ! bash scripts/wine-env.sh can-run-32 build/demo; then
   preset=windows-x64
 fi
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target quillmere
+cmake --build --preset "$preset" --target quillmere quillmere-cli
 
 export QUILLMERE_REPORT_URL=${QUILLMERE_REPORT_URL:-http://127.0.0.1:9}
 demo=build/demo
 bash scripts/wine-env.sh start "$demo"
+# A fresh demo prefix is no real machine: it gets a few toolbars of each kind.
+[ -f "$demo/demo-machine" ] || bash scripts/demo-machine.sh "$demo"
+echo "What the catalogue finds on this machine (quillmere-cli scan):"
+bash scripts/wine-env.sh run "$demo" "build/$preset/bin/quillmere-cli.exe" scan || true
 cleanup() {
   [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null || true
   bash scripts/wine-env.sh stop "$demo" >/dev/null
