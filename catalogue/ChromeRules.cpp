@@ -13,47 +13,10 @@ using Json = rapidjson::Value;
 bool HasUtf16Mark(Bytes file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xFE; }
 bool HasUtf8Mark(Bytes file) { return file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF; }
 
-// UTF-16LE code units to UTF-8 (through the wide helpers, which replace
-// unpaired surrogates).
-std::string Utf16ToUtf8(const std::u16string& units) {
-    std::wstring wide;
-    if constexpr (sizeof(wchar_t) == 2) {
-        wide.assign(units.begin(), units.end());
-        return XString::ToUtf8(wide);
-    } else {
-        for (size_t i = 0; i < units.size(); ++i) {
-            char32_t c = units[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = 0xFFFD;
-            }
-            wide += static_cast<wchar_t>(c);
-        }
-        return XString::ToUtf8(wide);
-    }
-}
-
 std::u16string Utf16Units(Bytes bytes) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return units;
-}
-
-std::u16string ToUtf16(const std::wstring& text) {
-    std::u16string out;
-    for (wchar_t c : text) {
-        auto code = static_cast<std::uint32_t>(c);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-    }
-    return out;
 }
 
 const Json* Member(const Json* object, const char* name) {
@@ -195,7 +158,7 @@ std::vector<S> SplitLines(const S& text) {
 std::optional<Preferences> ParsePreferences(Bytes file) {
     std::string text;
     if (HasUtf16Mark(file)) {
-        text = Utf16ToUtf8(Utf16Units(file.subspan(2)));
+        text = XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2))));
     } else {
         Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
         text.assign(reinterpret_cast<const char*>(body.data()), body.size());
@@ -283,7 +246,7 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
     if (HasUtf16Mark(file)) {
         if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
         std::vector<std::u16string> lines = SplitLines(Utf16Units(file.subspan(2)));
-        EditLines(lines, ToUtf16(id));
+        EditLines(lines, XString::ToUtf16(id));
         out = {0xFF, 0xFE};
         for (const auto& line : lines) {
             for (char16_t unit : line) {

@@ -15,16 +15,6 @@
 
 namespace {
 
-namespace traits {
-// Memory device contexts from CreateCompatibleDC.
-struct MemoryDc {
-    using Handle = HDC;
-    static Handle Invalid() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteDC(h); }
-};
-}  // namespace traits
-using UniqueMemoryDc = UniqueResource<traits::MemoryDc>;
-
 // Keeps a GDI object selected into a device context for its lifetime and puts
 // the previous one back, so the object is free again (for CreateIconIndirect
 // and for its own deletion) once the scope ends.

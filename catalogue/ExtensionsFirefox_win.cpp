@@ -23,13 +23,7 @@ using UniqueFind = UniqueResource<FindSearchTraits>;
 // No manifest or XUL file comes near this; a bigger one is not read into memory.
 constexpr LONGLONG kMaxTextFile = 16 << 20;
 
-std::wstring SystemLower(std::wstring_view text) {
-    std::wstring out(text);
-    if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
-    return out;
-}
-
-const FirefoxRules::LowerCase kLower = &SystemLower;
+const FirefoxRules::LowerCase kLower = &XSystem::LowerCase;
 
 std::string ReadBytes(const std::wstring& path) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -241,7 +235,7 @@ std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& fo
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             std::wstring match = FindFileInTree(fileName, folder + name + L"\\");
             if (!match.empty()) return match;
-        } else if (SystemLower(name) == fileName) {
+        } else if (XSystem::LowerCase(name) == fileName) {
             return folder + name;
         }
     } while (FindNextFileW(search.Get(), &found));

@@ -10,13 +10,7 @@
 
 namespace {
 
-std::wstring SystemLower(std::wstring_view text) {
-    std::wstring out(text);
-    if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
-    return out;
-}
-
-const UninstallRules::LowerCase kLower = &SystemLower;
+const UninstallRules::LowerCase kLower = &XSystem::LowerCase;
 
 // The one spelling of an existing path: absolute, without "." or "..", long
 // names instead of 8.3 ones, lower case.
@@ -34,7 +28,7 @@ std::wstring ResolvedFolder(const std::wstring& path) {
         DWORD got = GetLongPathNameW(resolved.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
         if (got > 0 && got < longName.size()) resolved.assign(longName.data(), got);
     }
-    return SystemLower(resolved);
+    return XSystem::LowerCase(resolved);
 }
 
 std::wstring BaseFolder(HKEY root, const wchar_t* key, const wchar_t* value) {

@@ -26,44 +26,14 @@ std::wstring LowerKeepingPositions(std::wstring_view text, const LowerCase& lowe
     return lowered;
 }
 
-void AppendCodePoint(std::wstring& out, char32_t cp) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-            out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-            return;
-        }
-    }
-    out += static_cast<wchar_t>(cp);
-}
-
 std::wstring Utf16Text(std::string_view bytes, bool bigEndian) {
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    auto unitAt = [&](size_t i) -> char16_t {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
-    };
-    const size_t units = bytes.size() / 2;  // a dangling last byte is no character
-    for (size_t u = 0; u < units; ++u) {
-        const char16_t unit = unitAt(u * 2);
-        if (unit >= 0xD800 && unit <= 0xDBFF && u + 1 < units) {
-            const char16_t next = unitAt((u + 1) * 2);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                AppendCodePoint(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00));
-                ++u;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendCodePoint(out, 0xFFFD);
-        } else {
-            AppendCodePoint(out, unit);
-        }
+    std::u16string units(bytes.size() / 2, u'\0');  // a dangling last byte is no character
+    for (size_t u = 0; u < units.size(); ++u) {
+        const auto first = static_cast<unsigned char>(bytes[2 * u]);
+        const auto second = static_cast<unsigned char>(bytes[2 * u + 1]);
+        units[u] = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
     }
-    return out;
+    return XString::FromUtf16(units);
 }
 
 // ---- install.rdf ----

@@ -40,6 +40,13 @@ struct GdiObject {
 };
 
 
+// Memory device contexts from CreateCompatibleDC.
+struct MemoryDc {
+    using Handle = HDC;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { DeleteDC(h); }
+};
+
 }  // namespace handle_traits
 
 using UniqueHKey = UniqueResource<handle_traits::RegistryKey>;
@@ -47,3 +54,4 @@ using UniqueHandle = UniqueResource<handle_traits::KernelObject>;
 using UniqueFileHandle = UniqueResource<handle_traits::FileObject>;
 using UniqueHIcon = UniqueResource<handle_traits::Icon>;
 using UniqueGdiObj = UniqueResource<handle_traits::GdiObject>;
+using UniqueMemoryDc = UniqueResource<handle_traits::MemoryDc>;

@@ -30,4 +30,9 @@ public:
     // surrogates and malformed UTF-8 become U+FFFD.
     static std::string ToUtf8(std::wstring_view text);
     static std::wstring FromUtf8(std::string_view text);
+
+    // UTF-16 code units (as files hold them) to wide text and back; unpaired
+    // surrogates become U+FFFD.
+    static std::wstring FromUtf16(std::u16string_view units);
+    static std::u16string ToUtf16(std::wstring_view text);
 };

@@ -33,11 +33,6 @@ Fn Kernel32Entry(Fn& cached, const char* name) {
     return cached;
 }
 
-std::wstring LowerCase(std::wstring text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
-
 struct WindowSearch {
     DWORD processId;
     bool found;
@@ -56,7 +51,7 @@ BOOL CALLBACK FindVisibleWindow(HWND hwnd, LPARAM param) noexcept {
 
 std::wstring CachedFolder(std::wstring& cache, int csidl) {
     if (cache.empty()) {
-        std::wstring folder = LowerCase(XSystem::GetSpecialFolder(csidl));
+        std::wstring folder = XSystem::LowerCase(XSystem::GetSpecialFolder(csidl));
         XString::AddBackslash(folder);
         cache = folder;
     }
@@ -111,7 +106,7 @@ bool XSystem::IsProcessWindowVisible(const std::wstring& exeName) {
     static const auto next = Lookup<ProcessWalkFn>(kernel, "Process32NextW");
     if (!snapshot || !first || !next) return false;
 
-    const std::wstring wanted = LowerCase(exeName);
+    const std::wstring wanted = XSystem::LowerCase(exeName);
     UniqueFileHandle processes(snapshot(TH32CS_SNAPPROCESS, 0));
     if (!processes) return true;  // cannot tell: count it as running
 
@@ -119,12 +114,18 @@ bool XSystem::IsProcessWindowVisible(const std::wstring& exeName) {
     entry.dwSize = sizeof(entry);
     for (BOOL more = first(processes.Get(), &entry); more; more = next(processes.Get(), &entry)) {
         entry.szExeFile[MAX_PATH - 1] = L'\0';
-        if (LowerCase(entry.szExeFile) != wanted) continue;
+        if (XSystem::LowerCase(entry.szExeFile) != wanted) continue;
         bool visible = HasVisibleWindow(entry.th32ProcessID);
         if (!visible) Sleep(1000);
         return visible;
     }
     return false;
+}
+
+std::wstring XSystem::LowerCase(std::wstring_view text) {
+    std::wstring out(text);
+    if (!out.empty()) CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
+    return out;
 }
 
 std::wstring XSystem::GetSpecialFolder(int csidl) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 class XSystem {
 public:
@@ -32,6 +33,9 @@ public:
     // Lower-cased, ending in "\", cached once found.
     static std::wstring GetAppDataFolder();
     static std::wstring GetLocalAppDataFolder();
+
+    // Lower case as the system's locale has it; the length stays the same.
+    static std::wstring LowerCase(std::wstring_view text);
 
     // A new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
     static std::wstring NewGuidString();

@@ -29,15 +29,6 @@ constexpr Rgb RgbOf(Argb colour) { return colour & 0xFFFFFF; }
 constexpr Rgb Black = 0x000000;
 constexpr Rgb White = 0xFFFFFF;
 
-namespace traits {
-struct MemoryDc {
-    using Handle = HDC;
-    static Handle Invalid() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { DeleteDC(h); }
-};
-}  // namespace traits
-using UniqueMemoryDc = UniqueResource<traits::MemoryDc>;
-
 // Pixels of a bitmap, top row first.
 std::vector<Rgb> BitmapPixels(HBITMAP bitmap, int width, int height) {
     BITMAPINFO info{};

@@ -91,3 +91,11 @@ TEST(XString, AsciiLowerLeavesOtherLettersAlone) {
     EXPECT_EQ(XString::AsciiLower(L"VS_Version_INFO"), L"vs_version_info");
     EXPECT_EQ(XString::AsciiLower(L"\u00c4\u0130Z"), L"\u00c4\u0130z");
 }
+
+TEST(XString, Utf16BothWays) {
+    const std::u16string units = u"caf\u00e9 \U0001F600";
+    EXPECT_EQ(XString::FromUtf16(units), L"caf\u00e9 \U0001F600");
+    EXPECT_EQ(XString::ToUtf16(L"caf\u00e9 \U0001F600"), units);
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00};  // unpaired surrogates
+    EXPECT_EQ(XString::FromUtf16(std::u16string_view(lone, 4)), L"a\xfffd" L"b\xfffd");
+}
