@@ -1,12 +1,14 @@
 #pragma once
 // A private folder under the user's temporary folder, removed with everything
-// in it when the object goes.
+// in it when the object goes (links in it are removed, never followed).
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/TestFiles_win.h"
 
 class TempFolder {
 public:
@@ -18,7 +20,7 @@ public:
                                                std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(counter_++));
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder() { RemoveTree(L"\\\\?\\" + path_.wstring()); }
+    ~TempFolder() { TestFiles::RemoveTree(path_.wstring()); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -34,27 +36,6 @@ public:
     }
 
 private:
-    // Takes the long form of a path ("\\?\..."), which reaches beyond MAX_PATH.
-    static void RemoveTree(const std::wstring& folder) {
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring child = folder + L"\\" + name;
-                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    RemoveTree(child);
-                } else {
-                    DeleteFileW(child.c_str());
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
-
     std::filesystem::path path_;
     static inline int counter_ = 0;
 };
