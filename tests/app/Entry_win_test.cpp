@@ -30,6 +30,9 @@ size_t Count(const std::vector<std::string>& lines, const std::string& line) {
 
 class ProgramEntryTest : public ::testing::Test {
 protected:
+    // The per-user flags as they were before the test come back after it.
+    RawRegistry::KeyBackup flags_{HKEY_CURRENT_USER, kFlags, View::View64};
+
     void SetUp() override {
         RawRegistry::DeleteTree(HKEY_CURRENT_USER, kFlags, View::View64);
         SetEnvironmentVariableW(L"QUILLMERE_REPORT_URL", server_.Url().c_str());
@@ -37,7 +40,6 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableW(L"QUILLMERE_REPORT_URL", nullptr);
-        RawRegistry::DeleteTree(HKEY_CURRENT_USER, kFlags, View::View64);
     }
 
     std::wstring Program() const { return BesideTestProgram(L"quillmere.exe"); }

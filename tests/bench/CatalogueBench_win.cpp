@@ -59,7 +59,6 @@ void Seed(MachineSeed& seed) {
         if (toolbar && i % 50 == 0) values.push_back({L"DisplayIcon", icon});
         seed.Key(place.root, kUninstall + L"QMBench " + std::to_wstring(i), place.view, values);
     }
-    RawRegistry::CreateKey(HKEY_LOCAL_MACHINE, kToolbar, View::Default32);
     for (int i = 0; i < 200; ++i) {
         const std::wstring clsid = ClassId(i);
         seed.Key(HKEY_LOCAL_MACHINE, kClasses + clsid, View::Default32, {{L"", L"Bench IE Bar " + std::to_wstring(i)}});

@@ -8,6 +8,7 @@
 
 #include "support/IconFixtures_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/TestFiles_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -33,17 +34,10 @@ class ChromeSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         chrome_ = fs::path(XSystem::GetLocalAppDataFolder()) / L"Google" / L"Chrome";
-        ASSERT_FALSE(fs::exists(chrome_.parent_path())) << "this machine has a Chrome profile of its own";
+        ASSERT_FALSE(fs::exists(chrome_)) << "this machine has a Chrome folder of its own";
         profile_ = chrome_ / L"User Data" / L"Default";
         extensions_ = profile_ / L"Extensions";
-        fs::create_directories(extensions_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        for (const auto& file : fs::recursive_directory_iterator(chrome_.parent_path(), ignored)) {
-            SetFileAttributesW(file.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(chrome_.parent_path(), ignored);
+        made_.Make(extensions_.wstring());
     }
 
     TExtensionList Scan() {
@@ -64,6 +58,7 @@ protected:
     }
 
     fs::path chrome_, profile_, extensions_;
+    TestFiles::CreatedFolders made_;  // only what the test made goes, read-only files included
     MachineSeed seed_;
 };
 

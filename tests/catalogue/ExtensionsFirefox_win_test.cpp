@@ -14,6 +14,7 @@
 #include "support/IconFixtures_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
+#include "support/TestFiles_win.h"
 #include "support/ZipWriter.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
@@ -623,6 +624,8 @@ TEST_F(FirefoxSourceRegistry, WholeSourceFromTheApplicationDataFolder) {
         }
     } restore{ini, fs::exists(ini) ? std::optional<std::string>(ReadFile(ini)) : std::nullopt};
 
+    TestFiles::CreatedFolders made;
+    made.Make(firefox.wstring());
     const std::wstring profile = Profile(L"profile");
     const std::wstring inProfile = Folder(profile, L"in-profile", Rdf("Profile Toolbar"));
     const std::wstring registered = Folder(Profile(L"sources"), L"registered", Rdf("Registered Toolbar"));

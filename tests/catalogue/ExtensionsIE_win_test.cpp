@@ -30,7 +30,6 @@ protected:
         if (!server.empty()) seed_.Key(HKEY_LOCAL_MACHINE, kClasses + clsid + L"\\InprocServer32", view, {{L"", server}});
     }
     void Toolbar(HKEY root, const std::wstring& clsid, View view) {
-        RawRegistry::CreateKey(root, kToolbar, view);
         seed_.ForeignValue(root, kToolbar, clsid, std::wstring(), view);
     }
     bool Registered(HKEY root, const std::wstring& clsid, View view) {
@@ -84,20 +83,16 @@ TEST_F(IeSourceTest, ValuesWithoutAUsableClassAreNotListed) {
     Class(only64, L"Sixty-four Bar", L"", View::View64);
     for (const auto& clsid : {missing, notText, std::wstring(L"NotAClassId")}) Toolbar(HKEY_CURRENT_USER, clsid, View::Default32);
     Toolbar(HKEY_LOCAL_MACHINE, only64, View::View64);
-    // The key's default value is never taken for a class id.
+    // The key's default value is never taken for a class id (the class key
+    // itself, "CLSID\\" + "", always exists).
     const std::wstring defaultTarget = L"";
-    seed_.Key(HKEY_LOCAL_MACHINE, kClasses, View::Default32);  // exists anyway; makes the default-value class readable
-    RawRegistry::SetString(HKEY_CURRENT_USER, kToolbar, L"", L"ignored");
+    ASSERT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kClasses, View::Default32));
+    seed_.ForeignValue(HKEY_CURRENT_USER, kToolbar, L"", L"ignored", View::Default32);
 
     TExtensionList list;
     GetIeExtensions(list, true);
     for (const auto& clsid : {missing, notText, only64, std::wstring(L"NotAClassId"), defaultTarget}) {
         EXPECT_TRUE(Entries(list, clsid).empty()) << XString::ToUtf8(clsid);
-    }
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kToolbar.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"");
-        RegCloseKey(key);
     }
 }
 

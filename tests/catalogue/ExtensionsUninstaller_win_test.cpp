@@ -11,6 +11,7 @@
 
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/TestFiles_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XString.h"
 
@@ -168,7 +169,6 @@ protected:
         const std::wstring version = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
         if (RawRegistry::ViewsDiffer() &&
             !RawRegistry::GetValue(HKEY_LOCAL_MACHINE, version, L"ProgramW6432Dir", View::Default32)) {
-            RawRegistry::CreateKey(HKEY_LOCAL_MACHINE, version, View::Default32);
             seed_.ForeignValue(HKEY_LOCAL_MACHINE, version, L"ProgramW6432Dir", ShellFolder(CSIDL_PROGRAM_FILES),
                                View::Default32);
             seed_.ForeignValue(HKEY_LOCAL_MACHINE, version, L"ProgramFilesDir", ShellFolder(CSIDL_PROGRAM_FILESX86),
@@ -181,15 +181,10 @@ protected:
     void TearDown() override {
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", nullptr);
-        for (const auto& folder : folders_) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
     }
     // A folder of the test's own (removed at the end) with the recording uninstaller in it.
     std::wstring InstallUninstaller(const fs::path& folder) {
-        fs::create_directories(folder);
-        folders_.push_back(folder);
+        made_.Make(fs::path(folder).wstring());
         const std::wstring program = (folder / L"uninst.exe").wstring();
         CopyFileW(BesideTestProgram(L"recording_uninstaller.exe").c_str(), program.c_str(), FALSE);
         return program;
@@ -210,7 +205,7 @@ protected:
     TempFolder temp_;
     MachineSeed seed_;
     std::wstring record_;
-    std::vector<fs::path> folders_;
+    TestFiles::CreatedFolders made_;  // only what a test made goes
 };
 
 TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
@@ -250,8 +245,7 @@ TEST_F(UninstallerRemoveTest, FoldersOutsideTheBaseFoldersAreNeverDeleted) {
     GetWindowsDirectoryW(windows, MAX_PATH);
     const fs::path drive = fs::path(windows).root_path();
     const fs::path outside = drive / L"QMTestOutside";
-    fs::create_directories(outside);
-    folders_.push_back(outside);
+    made_.Make(fs::path(outside).wstring());
     std::ofstream(outside / L"keep.txt") << "keep";
     const std::wstring programFiles = ProgramFiles();
 
@@ -281,8 +275,7 @@ TEST_F(UninstallerRemoveTest, AFailedStartStillCleansAFolderInsideAndTheKey) {
         if (base.empty()) continue;
         SCOPED_TRACE(XString::ToUtf8(base));
         const fs::path folder = fs::path(base) / L"QMTest Gone Toolbar";
-        fs::create_directories(folder / L"bin");
-        folders_.push_back(folder);
+        made_.Make(fs::path(folder / L"bin").wstring());
         std::ofstream(folder / L"bin" / L"toolbar.dll") << "x";
         wchar_t shortName[MAX_PATH] = {};
         std::wstring spelling = folder.wstring();

@@ -65,8 +65,6 @@ TEST(CatalogueScan, ProductRegisteredTwiceGivesTwoEntries) {
              {{L"DisplayName", L"Twice Toolbar"}, {L"UninstallString", L"u.exe"}});
     seed.Key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\" + clsid, RawRegistry::View::Default32,
              {{L"", L"Twice Toolbar"}});
-    RawRegistry::CreateKey(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar",
-                           RawRegistry::View::Default32);
     seed.ForeignValue(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar", clsid, L"",
                       RawRegistry::View::Default32);
 

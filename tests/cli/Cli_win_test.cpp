@@ -10,6 +10,7 @@
 
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/TestFiles_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
@@ -40,7 +41,6 @@ protected:
         seed_.Key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\" + kClsid, View::Default32, {{L"", L"CLI IE Bar"}});
         seed_.Key(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\" + kClsid + L"\\InprocServer32", View::Default32,
                   {{L"", BesideTestProgram(L"fixtures\\version_match.dll")}});
-        RawRegistry::CreateKey(HKEY_CURRENT_USER, kToolbar, View::Default32);
         seed_.ForeignValue(HKEY_CURRENT_USER, kToolbar, kClsid, std::wstring(), View::Default32);
     }
     void TearDown() override { SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr); }
@@ -149,16 +149,16 @@ TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
     ASSERT_FALSE(fs::exists(local / L"Google")) << "this machine has a Chrome profile of its own";
     const fs::path firefox = roaming / L"Mozilla" / L"Firefox";
     ASSERT_FALSE(fs::exists(firefox / L"profiles.ini")) << "this machine has a Firefox profile of its own";
-    struct Cleanup {
-        std::vector<fs::path> places;
-        ~Cleanup() {
-            std::error_code ignored;
-            for (const auto& place : places) fs::remove_all(place, ignored);
+    TestFiles::CreatedFolders made;
+    struct RemoveFiles {
+        std::vector<fs::path> files;
+        ~RemoveFiles() {
+            for (const auto& file : files) TestFiles::RemoveTree(file.wstring());
         }
-    } cleanup{{local / L"Google", firefox / L"profiles.ini", firefox / L"Profiles" / L"cli.default"}};
+    } removeFiles{{firefox / L"profiles.ini"}};
 
     const fs::path chrome = local / L"Google" / L"Chrome" / L"User Data" / L"Default";
-    fs::create_directories(chrome);
+    made.Make(chrome.wstring());
     std::ofstream(chrome / L"Preferences", std::ios::binary)
         << "{\n   \"extensions\": {\n      \"settings\": {\n         \"cliext\": {\n"
            "            \"manifest\": {\n               \"name\": \"CLI Chrome Bar\"\n            },\n"
@@ -166,7 +166,8 @@ TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
            "      \"toolbar\": [ \"cliext\" ]\n   }\n}\n";
 
     const fs::path addOn = firefox / L"Profiles" / L"cli.default" / L"extensions" / L"cli@example.org";
-    fs::create_directories(addOn);
+    ASSERT_FALSE(fs::exists(firefox / L"Profiles" / L"cli.default"));
+    made.Make(addOn.wstring());
     std::ofstream(firefox / L"profiles.ini") << "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/cli.default\n";
     std::ofstream(addOn / L"install.rdf")
         << "<RDF><Description><em:name>CLI Firefox Toolbar</em:name>"

@@ -16,6 +16,9 @@ const std::string kUninstallLine = "GET /rpc/sendspmuninstall?partner=Quillmere&
 // Each test starts without report flags and points the reports at its own server.
 class SendInstallStatTest : public ::testing::Test {
 protected:
+    // The per-user flags as they were before the test come back after it.
+    RawRegistry::KeyBackup flags_{HKEY_CURRENT_USER, kFlags, View::View64};
+
     void SetUp() override {
         RawRegistry::DeleteTree(HKEY_CURRENT_USER, kFlags, View::View64);
         wchar_t saved[512];
@@ -23,7 +26,6 @@ protected:
         if (chars > 0 && chars < 512) savedUrl_ = std::wstring(saved, chars);
     }
     void TearDown() override {
-        RawRegistry::DeleteTree(HKEY_CURRENT_USER, kFlags, View::View64);
         SetEnvironmentVariableW(L"QUILLMERE_REPORT_URL", savedUrl_ ? savedUrl_->c_str() : nullptr);
     }
     void PointAt(const std::wstring& url) { SetEnvironmentVariableW(L"QUILLMERE_REPORT_URL", url.c_str()); }

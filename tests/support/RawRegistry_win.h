@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/Handles_win.h"
@@ -87,6 +88,13 @@ inline std::optional<Value> GetValue(HKEY root, const std::wstring& path, const 
     return value;
 }
 
+inline void DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name, View view) {
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE | Sam(view), &raw) != ERROR_SUCCESS) return;
+    UniqueHKey key(raw);
+    RegDeleteValueW(key.Get(), name.c_str());
+}
+
 // Deletes a key with everything below it, by absolute paths in one view.
 inline void DeleteTree(HKEY root, const std::wstring& path, View view) {
     HKEY raw = nullptr;
@@ -104,5 +112,70 @@ inline void DeleteTree(HKEY root, const std::wstring& path, View view) {
     for (const auto& child : children) DeleteTree(root, path + L"\\" + child, view);
     RegDeleteKeyExW(root, path.c_str(), Sam(view), 0);
 }
+
+// A key's whole tree as it was when the object was made, put back exactly
+// (and only that) when it goes: for tests that must start without a key the
+// program itself writes, such as its per-user flags.
+class KeyBackup {
+public:
+    KeyBackup(HKEY root, std::wstring path, View view) : root_(root), path_(std::move(path)), view_(view) {
+        saved_ = Read(path_);
+    }
+    ~KeyBackup() {
+        DeleteTree(root_, path_, view_);
+        if (saved_) Write(path_, *saved_);
+    }
+    KeyBackup(const KeyBackup&) = delete;
+    KeyBackup& operator=(const KeyBackup&) = delete;
+
+private:
+    struct Tree {
+        std::vector<std::pair<std::wstring, Value>> values;
+        std::vector<std::pair<std::wstring, Tree>> children;
+    };
+
+    std::optional<Tree> Read(const std::wstring& path) const {
+        HKEY raw = nullptr;
+        if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | Sam(view_), &raw) != ERROR_SUCCESS) return std::nullopt;
+        UniqueHKey key(raw);
+        Tree tree;
+        for (DWORD i = 0;; ++i) {
+            wchar_t name[16384];
+            DWORD chars = 16384, type = 0, bytes = 0;
+            if (RegEnumValueW(key.Get(), i, name, &chars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
+            Value value{type, std::vector<BYTE>(bytes)};
+            chars = 16384;
+            if (RegEnumValueW(key.Get(), i, name, &chars, nullptr, &value.type, value.data.data(), &bytes) ==
+                ERROR_SUCCESS) {
+                value.data.resize(bytes);
+                tree.values.emplace_back(std::wstring(name, chars), std::move(value));
+            }
+        }
+        std::vector<std::wstring> names;
+        for (DWORD i = 0;; ++i) {
+            wchar_t name[256];
+            DWORD chars = 256;
+            if (RegEnumKeyExW(key.Get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, chars);
+        }
+        for (const auto& name : names) {
+            if (auto child = Read(path + L"\\" + name)) tree.children.emplace_back(name, std::move(*child));
+        }
+        return tree;
+    }
+
+    void Write(const std::wstring& path, const Tree& tree) const {
+        CreateKey(root_, path, view_);
+        for (const auto& [name, value] : tree.values) {
+            SetValue(root_, path, name, value.type, value.data.data(), static_cast<DWORD>(value.data.size()), view_);
+        }
+        for (const auto& [name, child] : tree.children) Write(path + L"\\" + name, child);
+    }
+
+    HKEY root_;
+    std::wstring path_;
+    View view_;
+    std::optional<Tree> saved_;
+};
 
 }  // namespace RawRegistry

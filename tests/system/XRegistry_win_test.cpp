@@ -285,6 +285,7 @@ TEST_F(XRegistryViewsTest, DeleteKey64TakesOneKeyIn64BitView) {
 
 TEST(XRegistryBareName, DeleteKey64OfAKeyDirectlyUnderTheRootTouchesNothing) {
     const std::wstring bare = L"QuillmereTestBareKey";
+    ASSERT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, bare, View::View64)) << "not the test's own key";
     RawRegistry::CreateKey(HKEY_CURRENT_USER, bare, View::View64);
     EXPECT_FALSE(XRegistry::DeleteKey64(HKEY_CURRENT_USER, bare));
     EXPECT_FALSE(XRegistry::DeleteKey64(HKEY_CURRENT_USER, bare + L"\\"));
