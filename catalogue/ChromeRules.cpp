@@ -101,6 +101,7 @@ EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
     const S toolbarMarker = Literal<S>("\"toolbar\": [");
     const S key = Literal<S>("\"") + id + Literal<S>("\": {");
     bool idsDone = false, toolbarDone = false, blockDone = false;
+    std::optional<size_t> orphanComma;
 
     for (size_t i = lines.size(); i-- > 0 && !(idsDone && toolbarDone && blockDone);) {
         if (!idsDone && lines[i].find(idsMarker) != S::npos) {
@@ -122,18 +123,21 @@ EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
                     report.block = std::make_pair(i, *end);
                     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
                                 lines.begin() + static_cast<std::ptrdiff_t>(*end + 1));
-                    // The last member leaves a comma behind on the member before it.
-                    if (last && i > 0) {
-                        S& before = lines[i - 1];
-                        size_t end2 = before.size();
-                        while (end2 > 0 && IsBlank<S>(before[end2 - 1])) --end2;
-                        if (end2 > 0 && before[end2 - 1] == ',') {
-                            before.erase(end2 - 1, 1);
-                            report.commaLine = i - 1;
-                        }
-                    }
+                    // The last member leaves a comma behind on the member before
+                    // it; that line may still hold the id, so it loses its comma
+                    // only after the whole walk has taken the id out of it.
+                    if (last && i > 0) orphanComma = i - 1;
                 }
             }
+        }
+    }
+    if (orphanComma) {
+        S& before = lines[*orphanComma];
+        size_t end = before.size();
+        while (end > 0 && IsBlank<S>(before[end - 1])) --end;
+        if (end > 0 && before[end - 1] == ',') {
+            before.erase(end - 1, 1);
+            report.commaLine = *orphanComma;
         }
     }
     return report;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "system/XString.h"
 
@@ -236,6 +238,30 @@ TEST(ChromePreferencesEdit, TheLastBlockGoesWithTheCommaBeforeIt) {
     const auto lines = Lines(out);
     EXPECT_EQ(LineWith(lines, "\"path\": \"bbbb"), R"(            "path": "bbbb\\2.0_0")");
     EXPECT_EQ(LineWith(lines, "\"pack\": {"), R"(         "pack": {)");
+}
+
+// A list line standing just before the last block: the id leaves the line
+// before the line loses the comma the block left behind, so the result is
+// what the report says (the first row is the smallest input that ever broke it).
+TEST(ChromePreferencesEdit, AListLineJustBeforeTheLastBlock) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> result;
+        std::optional<std::size_t> commaLine;
+    } cases[] = {
+        {{"\"toolbar\": [ \"ab\", ", "\"ab\": {", "}", ""}, {"\"toolbar\": [ ", ""}, std::nullopt},
+        {{"      \"ids\": [ \"x\", \"ab\" ],", "      \"ab\": {", "      }", "   }"},
+         {"      \"ids\": [ \"x\" ]", "   }"}, 0},
+        {{"      \"toolbar\": [ \"ab\", \"x\" ],", "      \"ab\": {", "         \"path\": \"p\"", "      }", "   }"},
+         {"      \"toolbar\": [ \"x\" ]", "   }"}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        std::vector<std::string> lines = c.lines;
+        const EditReport report = EditLines(lines, "ab");
+        EXPECT_EQ(lines, c.result);
+        EXPECT_EQ(report.commaLine, c.commaLine);
+    }
 }
 
 TEST(ChromePreferencesEdit, OnlyBlockInSettingsAndUnlistedIds) {

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Long random fuzzing, outside the test run (the tests replay the fixed corpus).
+#   bash scripts/fuzz.sh [RUNS] [SEED] [--merge]
+# Builds the native preset and runs every libFuzzer target for RUNS inputs
+# (default 10,000,000) from SEED (default: a fresh one, printed), starting from
+# the kept corpus in tests/fuzz/corpus/<target>. New inputs land in
+# build/fuzz/<target>; a fault's input in build/fuzz/artifacts. With --merge,
+# the inputs that add coverage are merged into the kept corpus afterwards:
+# commit them, and always commit an input that found a fault.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-10000000}
+seed=${2:-$(( $(date +%s) % 100000 + 1 ))}
+merge=${3:-}
+targets=(chrome_preferences_fuzz zip_reader_fuzz version_block_fuzz)
+
+cmake --preset native >/dev/null && cmake --build --preset native --target "${targets[@]}" || exit 1
+mkdir -p build/fuzz/artifacts
+status=0
+for target in "${targets[@]}"; do
+  corpus=tests/fuzz/corpus/$target
+  work=build/fuzz/$target
+  mkdir -p "$work" "$corpus"
+  dict=tests/fuzz/${target%_fuzz}.dict
+  dict_arg=()
+  [ -f "$dict" ] && dict_arg=(-dict="$dict")
+  echo "=== $target: $runs inputs, seed $seed"
+  if build/native/bin/$target -runs="$runs" -seed="$seed" -max_len=4096 "${dict_arg[@]}" \
+      -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$work" "$corpus" >"build/fuzz/$target.log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^Done' "build/fuzz/$target.log"
+  else
+    echo "FAULT in $target (see build/fuzz/$target.log and build/fuzz/artifacts)"
+    tail -n 30 "build/fuzz/$target.log"
+    status=1
+  fi
+  if [ "$merge" = "--merge" ]; then
+    build/native/bin/$target -merge=1 "$corpus" "$work" >"build/fuzz/$target.merge.log" 2>&1
+    echo "kept corpus: $(ls "$corpus" | wc -l) inputs"
+  fi
+done
+exit $status
