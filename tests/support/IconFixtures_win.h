@@ -3,10 +3,6 @@
 // Colours are 0xAARRGGBB values throughout.
 
 #include <windows.h>
-// WIN32_LEAN_AND_MEAN leaves out IStream, which the GDI+ headers need.
-#include <objidl.h>
-
-#include <gdiplus.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PictureFiles.h"
 #include "system/Handles_win.h"
 
 namespace IconFixtures {
@@ -27,7 +24,7 @@ inline constexpr Argb Green = 0xFF00FF00;
 inline constexpr Argb Blue = 0xFF0000FF;
 inline constexpr Argb Clear = 0x00000000;
 
-using PixelAt = std::function<Argb(int x, int y)>;
+using PixelAt = PictureFiles::PixelAt;
 
 inline void Put16(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
@@ -85,91 +82,15 @@ inline std::string IconFile(const std::vector<IconImage>& images) {
     return file;
 }
 
-// GDI+ for as long as the object lives. Each fixture starts and stops its own,
-// so the code under test never finds GDI+ started on its behalf.
-class GdiplusScope {
-public:
-    GdiplusScope() {
-        Gdiplus::GdiplusStartupInput input;
-        if (Gdiplus::GdiplusStartup(&token_, &input, nullptr) != Gdiplus::Ok) throw std::runtime_error("no GDI+");
-    }
-    ~GdiplusScope() { Gdiplus::GdiplusShutdown(token_); }
-    GdiplusScope(const GdiplusScope&) = delete;
-    GdiplusScope& operator=(const GdiplusScope&) = delete;
-
-private:
-    ULONG_PTR token_ = 0;
-};
-
-inline CLSID EncoderFor(const wchar_t* mimeType) {
-    UINT count = 0, bytes = 0;
-    Gdiplus::GetImageEncodersSize(&count, &bytes);
-    std::vector<std::uint8_t> buffer(bytes);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (bytes == 0 || Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) {
-        throw std::runtime_error("no GDI+ encoders");
-    }
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(codecs[i].MimeType) == mimeType) return codecs[i].Clsid;
-    }
-    throw std::runtime_error("no GDI+ encoder for a picture type");
-}
-
-// A bitmap with a palette of the picture's own colours (at most 256). Not
-// every GIF encoder converts true-colour bitmaps itself; Wine's writes no
-// pixels at all from one.
-inline std::unique_ptr<Gdiplus::Bitmap> IndexedBitmap(int width, int height, const PixelAt& pixel) {
-    std::vector<Argb> colours;
-    std::vector<BYTE> indices;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Argb colour = pixel(x, y);
-            size_t index = 0;
-            while (index < colours.size() && colours[index] != colour) ++index;
-            if (index == colours.size()) colours.push_back(colour);
-            if (colours.size() > 256) throw std::runtime_error("too many colours for a palette");
-            indices.push_back(static_cast<BYTE>(index));
-        }
-    }
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat8bppIndexed);
-    std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + colours.size() * sizeof(Gdiplus::ARGB));
-    auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
-    palette->Flags = 0;
-    palette->Count = static_cast<UINT>(colours.size());
-    for (size_t i = 0; i < colours.size(); ++i) palette->Entries[i] = colours[i];
-    if (bitmap->SetPalette(palette) != Gdiplus::Ok) throw std::runtime_error("palette not set");
-    Gdiplus::Rect all(0, 0, width, height);
-    Gdiplus::BitmapData data{};
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &data) != Gdiplus::Ok) {
-        throw std::runtime_error("bitmap not locked");
-    }
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = static_cast<BYTE*>(data.Scan0) + y * data.Stride;
-        for (int x = 0; x < width; ++x) row[x] = indices[static_cast<size_t>(y * width + x)];
-    }
-    bitmap->UnlockBits(&data);
-    return bitmap;
-}
-
-// A picture of the given size encoded by GDI+ (mimeType "image/png",
+// A picture of the given size written byte by byte (mimeType "image/png",
 // "image/gif", "image/bmp", "image/tiff", "image/jpeg"), at the given
-// resolution when one is given.
+// resolution when one is given (PNG and BMP).
 inline void SavePicture(const std::wstring& path, int width, int height, const PixelAt& pixel,
                         const wchar_t* mimeType, float dotsPerInch = 0) {
-    GdiplusScope gdiplus;
-    const CLSID encoder = EncoderFor(mimeType);
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
-    if (std::wstring(mimeType) == L"image/gif") {
-        bitmap = IndexedBitmap(width, height, pixel);
-    } else {
-        bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) bitmap->SetPixel(x, y, Gdiplus::Color(pixel(x, y)));
-        }
-    }
-    if (bitmap->GetLastStatus() != Gdiplus::Ok) throw std::runtime_error("no GDI+ bitmap");
-    if (dotsPerInch > 0) bitmap->SetResolution(dotsPerInch, dotsPerInch);
-    if (bitmap->Save(path.c_str(), &encoder, nullptr) != Gdiplus::Ok) throw std::runtime_error("picture not saved");
+    const std::string bytes = PictureFiles::Encode(mimeType, width, height, pixel, dotsPerInch);
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("picture not saved");
 }
 
 namespace traits {
