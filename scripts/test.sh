@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
 
 failed=()
+summary=()
 run_preset() {
   local preset=$1
+  tests_ran=0
   shift
   echo "=== $preset"
   if ! cmake --preset "$preset" >"build-$preset.log" 2>&1; then
@@ -19,18 +21,29 @@ run_preset() {
   fi
   rm -f "build-$preset.log"
   if ! cmake --build --preset "$preset"; then failed+=("$preset (build)"); return; fi
+  tests_ran=1
   if ! ctest --preset "$preset" "$@"; then failed+=("$preset (tests)"); fi
+}
+# What a preset's run exercised, for the reader of any log.
+note() {
+  if [ "$tests_ran" = 1 ]; then summary+=("$1"); else summary+=("${1%%:*}: NOTHING ran (it did not build)"); fi
 }
 
 run_preset native
+note "native: pure-core tests under ASan/UBSan and the fuzz corpus replays ran"
 if bash scripts/wine-env.sh can-run-32 build/windows/wine; then
   run_preset windows
+  note "windows: the 32-bit program's Wine tests ran (32-bit quillmere.exe exercised)"
 else
   echo "note: this host cannot run 32-bit programs, so the 32-bit build's Wine tests are left to windows-x64"
   run_preset windows -LE wine
+  note "windows: only the file checks ran; this host cannot run 32-bit programs, so the 32-bit program's Wine tests did NOT run"
 fi
 run_preset windows-x64
+note "windows-x64: the 64-bit build's Wine tests ran"
 
+echo "=== what ran"
+for line in "${summary[@]}"; do echo "$line"; done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
