@@ -1,5 +1,6 @@
 #include "catalogue/UninstallerRun_win.h"
 
+#include <memory>
 #include <vector>
 
 #include "catalogue/UninstallRules.h"
@@ -41,6 +42,10 @@ UniqueHandle ShellToken() {
     return UniqueHandle(primary);
 }
 
+struct EnvironmentFreer {
+    void operator()(wchar_t* block) const noexcept { FreeEnvironmentStringsW(block); }
+};
+
 }  // namespace
 
 bool IsProcessElevated() {
@@ -70,10 +75,15 @@ UninstallerRun RunUninstaller(const std::wstring& commandLine, bool perUserEntry
             run.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
                                          nullptr, &startup, &info) != FALSE;
             break;
-        case UninstallRules::StartRights::Shell:
-            run.started = CreateWithTokenFunction()(userToken.Get(), 0, nullptr, line.data(), kCreationFlags, nullptr,
+        case UninstallRules::StartRights::Shell: {
+            // Without a block of its own the new process would get the
+            // environment of the user's profile; it gets ours, as with our rights.
+            std::unique_ptr<wchar_t, EnvironmentFreer> environment(GetEnvironmentStringsW());
+            run.started = CreateWithTokenFunction()(userToken.Get(), 0, nullptr, line.data(),
+                                                    kCreationFlags | CREATE_UNICODE_ENVIRONMENT, environment.get(),
                                                     nullptr, &startup, &info) != FALSE;
             break;
+        }
         case UninstallRules::StartRights::Refused:
             // Starting a command the user could have written with our rights is
             // what must not happen; the removal fails instead.
