@@ -221,6 +221,10 @@ TEST_F(UninstallerRemoveTest, ALinkOutOfTheApplicationDataIsNotFollowed) {
         fs::path link;
         ~RemoveLink() { TestFiles::RemoveTree(link.wstring()); }
     } removeLink{link};
+    // Windows sees through the link to its target; Wine cannot open a folder
+    // through it and gives no real path. Never is it taken at its word.
+    const std::wstring seen = RealFolderPath(link.wstring());
+    EXPECT_TRUE(seen.empty() || seen == RealFolderPath(target.wstring())) << XString::ToUtf8(seen);
     auto entry = Program(L"\"" + OutsideUninstaller() + L"\"", link.wstring(), L"QMTest Remove Link", Place::User);
     EXPECT_TRUE(entry->Remove());
     EXPECT_EQ(Content(target / L"bin" / L"toolbar.dll"), "toolbar bytes");
