@@ -25,27 +25,35 @@ TIeExtension::TIeExtension(const std::wstring& CLSID) : TExtension(ttIE) {
     IsValid = !Name.empty();
 }
 
-bool TIeExtension::DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64) {
+bool TIeExtension::DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64,
+                                  unsigned long* failure) {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kKeyAllAccess, view64), &raw) !=
-        ERROR_SUCCESS) {
+    const LONG opened = RegOpenKeyExW(root, key.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kKeyAllAccess, view64), &raw);
+    if (opened != ERROR_SUCCESS) {
+        // A missing key holds nothing to delete; a key we may not write still
+        // holds the value, which the caller is told about.
+        if (failure && opened != ERROR_FILE_NOT_FOUND) *failure = static_cast<unsigned long>(opened);
         return true;
     }
-    UniqueHKey opened(raw);
-    if (RegQueryValueExW(opened.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return true;
-    return RegDeleteValueW(opened.Get(), name.c_str()) == ERROR_SUCCESS;
+    UniqueHKey owned(raw);
+    if (RegQueryValueExW(owned.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return true;
+    const LONG deleted = RegDeleteValueW(owned.Get(), name.c_str());
+    if (deleted != ERROR_SUCCESS && failure) *failure = static_cast<unsigned long>(deleted);
+    return deleted == ERROR_SUCCESS;
 }
 
 bool TIeExtension::Remove() {
+    unsigned long failure = 0;
     if (XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false)) {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false, &failure);
     }
     if (XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true)) {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true, &failure);
     }
     if (XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false)) {
-        DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false);
+        DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false, &failure);
     }
+    SetRemovalError(failure);
     return true;
 }
 

@@ -14,7 +14,8 @@ public:
     explicit TIeExtension(const std::wstring& CLSID);
 
     // Deletes the toolbar's registration values in every place that has one;
-    // the class and its server file stay. Always true.
+    // the class and its server file stay. Always true; a value that could not
+    // be deleted shows in RemovalError.
     bool Remove() override;
     void ExtractIcon() {}
 
@@ -22,8 +23,11 @@ public:
     std::wstring Id() const override { return ID; }
     bool Valid() const noexcept { return IsValid; }
 
-    // Deletes one value; true when it is gone (or its key is missing).
-    static bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64);
+    // Deletes one value; true when it is gone (or its key cannot be opened).
+    // A key or value that stays for want of rights, or a failed deletion,
+    // leaves its system error code in *failure.
+    static bool DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64,
+                               unsigned long* failure = nullptr);
 
 private:
     bool IsValid = false;

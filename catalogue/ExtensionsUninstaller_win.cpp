@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallRules.h"
+#include "catalogue/UninstallerRun_win.h"
+#include "system/RegistryRules.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
@@ -12,27 +15,21 @@ namespace {
 
 const UninstallRules::LowerCase kLower = &XSystem::LowerCase;
 
-// The one spelling of an existing path: absolute, without "." or "..", long
-// names instead of 8.3 ones, lower case.
-std::wstring ResolvedFolder(const std::wstring& path) {
-    if (path.empty()) return {};
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return {};
-    std::vector<wchar_t> full(size + 1);
-    size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0 || size >= full.size()) return {};
-    std::wstring resolved(full.data(), size);
-    DWORD longSize = GetLongPathNameW(resolved.c_str(), nullptr, 0);
-    if (longSize > 0) {
-        std::vector<wchar_t> longName(longSize + 1);
-        DWORD got = GetLongPathNameW(resolved.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-        if (got > 0 && got < longName.size()) resolved.assign(longName.data(), got);
-    }
-    return XSystem::LowerCase(resolved);
+// A file, not a folder, for the split of an unquoted command.
+bool IsExistingFile(std::wstring_view path) {
+    const DWORD attributes = GetFileAttributesW(std::wstring(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring BaseFolder(HKEY root, const wchar_t* key, const wchar_t* value) {
-    return ResolvedFolder(XRegistry::ReadString(root, key, value, false));
+// Why a key that should have gone is still there: a rights failure when the
+// full access its deletion takes is refused, or 0 when it is gone or stays
+// for another reason (subkeys in the 64-bit view).
+DWORD RightsFailureOnKey(HKEY root, const std::wstring& path, bool view64) {
+    HKEY raw = nullptr;
+    const LONG rc =
+        RegOpenKeyExW(root, path.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kDeleteAccess, view64), &raw);
+    UniqueHKey key(rc == ERROR_SUCCESS ? raw : nullptr);
+    return rc == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : 0;
 }
 
 }  // namespace
@@ -57,41 +54,35 @@ std::wstring TUninstallerExtension::Id() const {
     return (FRootKey == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + FSaveKey;
 }
 
-bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder) { return XFile::DeleteFolder(folder); }
+// The one place an install folder is deleted. The folder was chosen from its
+// real path as lying strictly inside allowedRoot; the deleter that re-checks
+// that from an opened handle and never follows a link takes the root too, and
+// takes over here once it is at hand.
+bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot) {
+    static_cast<void>(allowedRoot);
+    return XFile::DeleteFolder(folder);
+}
 
 bool TUninstallerExtension::Remove() {
-    std::wstring command = UninstallRules::CommandLine(Path, kLower);
-    std::vector<wchar_t> commandLine(command.begin(), command.end());
-    commandLine.push_back(L'\0');
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                                  HIGH_PRIORITY_CLASS | DETACHED_PROCESS, nullptr, nullptr, &startup, &info) != FALSE;
-    if (started) {
-        UniqueHandle process(info.hProcess);
-        UniqueHandle thread(info.hThread);
-        WaitForSingleObject(process.Get(), 60000);
+    SetRemovalError(0);
+    const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
+    const UninstallerRun run = RunUninstaller(command, FRootKey == HKEY_CURRENT_USER, FWaitMilliseconds);
+    if (!run.started) {
+        SetRemovalError(run.error);
+        return false;
     }
+    // An uninstaller that is still at work may still need its folder and key.
+    if (!run.ended) return true;
 
     if (XFile::FolderExists(FInstallPath)) {
-        const std::vector<std::wstring> bases = {
-            BaseFolder(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir"),
-            BaseFolder(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramW6432Dir"),
-            BaseFolder(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                       L"AppData"),
-        };
-        const std::wstring folder = ResolvedFolder(FInstallPath);
-        if (UninstallRules::IsInsideBaseFolder(folder, bases)) DeleteInstallFolder(folder);
+        const CleanupRules::Facts facts = GatherCleanupFacts(FInstallPath, FRootKey, Fx64, FSaveKey, run.ended);
+        if (auto cleanup = CleanupRules::FolderToDelete(facts)) DeleteInstallFolder(cleanup->folder, cleanup->allowedRoot);
     }
     if (!XFile::FolderExists(FInstallPath)) {
-        if (Fx64) {
-            XRegistry::DeleteKey64(FRootKey, FSaveKey);
-        } else {
-            XRegistry::DeleteKey(FRootKey, FSaveKey);
-        }
+        const bool deleted = Fx64 ? XRegistry::DeleteKey64(FRootKey, FSaveKey) : XRegistry::DeleteKey(FRootKey, FSaveKey);
+        if (!deleted) SetRemovalError(RightsFailureOnKey(FRootKey, FSaveKey, Fx64));
     }
-    return started;
+    return true;
 }
 
 void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbarsOnly) {

@@ -14,11 +14,15 @@ public:
                           const std::wstring& ExtensionInstallPath, const std::wstring& ExtensionSaveKey,
                           HKEY ExtensionRootKey, bool Extensionx64);
 
-    // Runs the program's uninstaller and waits for it (at most a minute), then
-    // deletes its install folder when that lies inside a program-files or
-    // application-data folder, and its uninstall key once the folder is gone.
-    // True when the uninstaller started.
+    // Runs the program's uninstaller and waits for it (at most a minute). Once
+    // it has ended, deletes its install folder where CleanupRules allow it, and
+    // its uninstall key once the folder is gone. True when the uninstaller
+    // started; an uninstaller still running after the wait leaves both.
     bool Remove() override;
+
+    // How long Remove waits for the uninstaller; a minute unless set shorter
+    // (for callers that cannot wait that long).
+    void SetWaitLimit(DWORD milliseconds) noexcept { FWaitMilliseconds = milliseconds; }
 
     // "HKEY_LOCAL_MACHINE\..." or "HKEY_CURRENT_USER\..." and the key below it.
     std::wstring Id() const override;
@@ -29,13 +33,14 @@ public:
     bool x64() const noexcept { return Fx64; }
 
 private:
-    static bool DeleteInstallFolder(const std::wstring& folder);
+    static bool DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot);
 
     bool IsValid = false;
     std::wstring FInstallPath;
     std::wstring FSaveKey;
     HKEY FRootKey;
     bool Fx64;
+    DWORD FWaitMilliseconds = 60000;
 };
 
 // One pass over the uninstall keys of one root in one view.

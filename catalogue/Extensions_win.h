@@ -30,6 +30,11 @@ public:
     // Removes the add-on or program from the system; the entry itself stays as it is.
     virtual bool Remove() = 0;
 
+    // The system error code of the step that kept the last Remove from doing
+    // all of its work, 0 when nothing failed that way. ERROR_ACCESS_DENIED
+    // (or ERROR_ELEVATION_REQUIRED) means the rights were lacking.
+    unsigned long RemovalError() const noexcept { return FRemovalError; }
+
     // Where the kind keeps it (the uninstall command, the server file, the
     // extension's folder or file) and what names it uniquely (the uninstall
     // key, the class id, the extension id or path).
@@ -41,9 +46,11 @@ public:
 
 protected:
     explicit TExtension(TExtensionType type) : ExtensionType(type) {}
+    void SetRemovalError(unsigned long error) noexcept { FRemovalError = error; }
 
 private:
     std::wstring FDescription;
+    unsigned long FRemovalError = 0;
 };
 
 using TExtensionList = std::vector<std::unique_ptr<TExtension>>;

@@ -54,16 +54,29 @@ std::wstring InstallFolder(std::wstring_view value, const LowerCase& lower) {
     return lower(folder);
 }
 
-std::wstring CommandLine(std::wstring_view command, const LowerCase& lower) {
+std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, const FileExists& fileExists) {
     if (!command.empty() && command.front() == L'"') return std::wstring(command);
     const std::wstring lowered = lower(command);
-    size_t exe = lowered.find(L".exe");
-    if (exe == std::wstring::npos || lowered.size() != command.size()) return std::wstring(command);
-    size_t end = exe + 4;
-    if (command.size() < end + 2) return std::wstring(command);
-    std::wstring program = XString::Trim(command.substr(0, end));
-    std::wstring arguments = XString::Trim(command.substr(end, 100));
-    return L"\"" + program + L"\" " + arguments;
+    if (lowered.size() != command.size()) return std::wstring(command);
+    size_t end = std::wstring::npos;
+    for (size_t exe = lowered.find(L".exe"); exe != std::wstring::npos; exe = lowered.find(L".exe", exe + 1)) {
+        if (end == std::wstring::npos) end = exe + 4;
+        if (fileExists(XString::Trim(command.substr(0, exe + 4)))) {
+            end = exe + 4;
+            break;
+        }
+    }
+    if (end == std::wstring::npos) return std::wstring(command);
+    const std::wstring program = XString::Trim(command.substr(0, end));
+    const std::wstring arguments = XString::Trim(command.substr(end));
+    if (!arguments.empty()) return L"\"" + program + L"\" " + arguments;
+    if (program.find(L' ') != std::wstring::npos) return L"\"" + program + L"\"";
+    return std::wstring(command);
+}
+
+StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable) {
+    if (!elevated || !perUserEntry) return StartRights::Own;
+    return shellRightsAvailable ? StartRights::Shell : StartRights::Refused;
 }
 
 std::optional<std::wstring> CanonicalFolder(std::wstring_view path) {
@@ -111,19 +124,6 @@ std::optional<std::wstring> CanonicalFolder(std::wstring_view path) {
         canonical += L'\\';
     }
     return canonical;
-}
-
-bool IsInsideBaseFolder(std::wstring_view installFolder, const std::vector<std::wstring>& baseFolders) {
-    auto folder = CanonicalFolder(installFolder);
-    if (!folder) return false;
-    for (const auto& base : baseFolders) {
-        auto canonicalBase = CanonicalFolder(base);
-        if (!canonicalBase) continue;
-        if (folder->size() > canonicalBase->size() && folder->compare(0, canonicalBase->size(), *canonicalBase) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace UninstallRules

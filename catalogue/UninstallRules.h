@@ -38,19 +38,30 @@ std::wstring IconFile(std::wstring_view displayIcon, const LowerCase& lower);
 // "\"), lower-cased.
 std::wstring InstallFolder(std::wstring_view value, const LowerCase& lower);
 
-// The command line that starts the uninstaller: an unquoted command holding
-// ".exe" and at least two more characters gets its program path quoted, then
-// one blank and at most 100 characters of arguments (both trimmed).
-std::wstring CommandLine(std::wstring_view command, const LowerCase& lower);
+// Whether a path names an existing file (not a folder).
+using FileExists = std::function<bool(std::wstring_view)>;
+
+// The command line that starts the uninstaller. A quoted command, and one
+// without ".exe", is used as it is. An unquoted one is split after the first
+// ".exe" that ends an existing file ("c:\program files\my.executables\un.exe"
+// is not cut inside the folder name), or after the first ".exe" at all when
+// none does. The program path is then quoted: always when arguments follow
+// (one blank, then the arguments, both trimmed and never shortened), and when
+// it holds a blank when none follow.
+std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, const FileExists& fileExists);
+
+// Whose rights an uninstaller runs with. A program registered under
+// HKEY_CURRENT_USER was registered by (or for) the user, who can also change
+// its command: when this program runs elevated, that command starts with the
+// user's own unelevated rights (those of the shell), never with ours; without
+// the shell's rights it does not start at all. Everything else starts with
+// this program's rights.
+enum class StartRights { Own, Shell, Refused };
+StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable);
 
 // An absolute folder path in one canonical spelling: "\" separators, no doubled
 // separators, no "." or ".." segments, a trailing "\". Nothing for a relative
 // path or one whose ".." climbs above its root. Letter case is kept.
 std::optional<std::wstring> CanonicalFolder(std::wstring_view path);
-
-// Whether an install folder lies strictly inside one of the base folders.
-// Both sides are compared in canonical form; a base folder that is empty or
-// not an absolute path takes no part.
-bool IsInsideBaseFolder(std::wstring_view installFolder, const std::vector<std::wstring>& baseFolders);
 
 }  // namespace UninstallRules

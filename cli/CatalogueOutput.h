@@ -2,6 +2,7 @@
 // What quillmere-cli prints about the catalogue: a text for people, a JSON
 // array for scripts, and one line per removal.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows);
 // the removal raised one.
 std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& name,
                         const std::optional<std::string>& error = std::nullopt);
+
+// Whether a removal did its work: Remove said so and no step failed on the way.
+constexpr bool RemovalSucceeded(bool result, std::uint32_t systemError) { return result && systemError == 0; }
+
+// What the line of a failed removal adds for its system error code: a lack of
+// rights (access denied, elevation required) asks for an administrator;
+// anything else adds nothing.
+std::optional<std::string> FailureReason(std::uint32_t systemError);
 
 // A JSON string literal, quotes included.
 std::string JsonString(const std::wstring& text);

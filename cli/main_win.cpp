@@ -14,6 +14,8 @@
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
+static_assert(ERROR_ACCESS_DENIED == 5);
+
 namespace {
 
 void Write(HANDLE stream, const std::string& text) {
@@ -68,8 +70,11 @@ int Remove(const std::vector<std::wstring>& ids) {
     }
     for (TExtension* entry : taken) {
         try {
-            bool removed = entry->Remove();
-            Out(RemovalLine(removed, entry->ExtensionType, entry->Name) + "\n");
+            const bool result = entry->Remove();  // before RemovalError, which it sets
+            const bool removed = RemovalSucceeded(result, entry->RemovalError());
+            Out(RemovalLine(removed, entry->ExtensionType, entry->Name,
+                            removed ? std::nullopt : FailureReason(entry->RemovalError())) +
+                "\n");
             allWell = allWell && removed;
         } catch (const std::exception& e) {
             Out(RemovalLine(false, entry->ExtensionType, entry->Name, std::string(e.what())) + "\n");

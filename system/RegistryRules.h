@@ -19,8 +19,17 @@ inline constexpr std::uint32_t kWow64_64Key = 0x0100;
 // The mask with the 64-bit view bit added when view64 is set.
 constexpr std::uint32_t Mask(std::uint32_t base, bool view64) { return view64 ? (base | kWow64_64Key) : base; }
 
-// The masks "open for reading" tries, in order, before giving up.
+// The masks "open for reading" tries, in order, before giving up. Reading a
+// text, an integer or a Boolean goes this way: a value needs no more than the
+// right to query it.
 inline constexpr std::uint32_t kReadFallbacks[] = {kKeyRead, kKeyProbe, kKeyQueryValue};
+
+// Listing a key's subkeys or values reads and enumerates, nothing more; full
+// access is kept for what writes or deletes. A key the process may only read
+// (HKEY_LOCAL_MACHINE for a standard user) is still listed.
+inline constexpr std::uint32_t kListAccess = kKeyRead;
+inline constexpr std::uint32_t kWriteAccess = kKeyAllAccess;
+inline constexpr std::uint32_t kDeleteAccess = kKeyAllAccess;
 
 // A path may begin with one "\": that character is dropped and the rest is taken
 // from the root. Everything else is passed on unchanged.

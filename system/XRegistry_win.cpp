@@ -65,7 +65,7 @@ bool NameAt(HKEY key, ListKind kind, DWORD index, std::vector<wchar_t>& buffer, 
 
 int List(HKEY root, const std::wstring& path, bool view64, ListKind kind, XRegistry::Names& list) {
     list.clear();
-    UniqueHKey key = Open(root, KeyPath(path), Access(kKeyAllAccess, view64));
+    UniqueHKey key = Open(root, KeyPath(path), Access(kListAccess, view64));
     if (!key) return 0;
 
     DWORD subkeys = 0, longestKey = 0, values = 0, longestValue = 0;
@@ -101,7 +101,7 @@ LONG DeleteOneKey(HKEY parent, const std::wstring& name, REGSAM view) {
 // Removes every subkey below the key, depth first, each parent after its
 // children. Failures are not reported: the final delete of the key tells.
 void DeleteSubtree(HKEY parent, const std::wstring& path) {
-    UniqueHKey key = Open(parent, path, KEY_ALL_ACCESS | kDefaultViewBits);
+    UniqueHKey key = Open(parent, path, kDeleteAccess | kDefaultViewBits);
     if (!key) return;
     DWORD subkeys = 0, longest = 0;
     if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr,
@@ -138,7 +138,7 @@ int XRegistry::GetValueNames64(HKEY root, const std::wstring& path, Names& list)
 }
 
 std::wstring XRegistry::ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
-    UniqueHKey key = Open(root, KeyPath(path), Access(kKeyAllAccess, view64));
+    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
     if (!key) return {};
     // Most texts fit a small buffer: one query then reads type, size and data.
     wchar_t small[256];
@@ -194,7 +194,7 @@ UniqueHKey CreateFor64BitWrite(HKEY root, const std::wstring& path) {
     UniqueHKey key;
     HKEY raw = nullptr;
     if (RegCreateKeyExW(root, KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        Mask(kKeyAllAccess, true), nullptr, &raw, nullptr) == ERROR_SUCCESS) {
+                        Mask(kWriteAccess, true), nullptr, &raw, nullptr) == ERROR_SUCCESS) {
         key.Reset(raw);
     }
     return key;
@@ -242,7 +242,7 @@ bool XRegistry::DeleteKey(HKEY root, const std::wstring& path) {
 bool XRegistry::DeleteKey64(HKEY root, const std::wstring& path) {
     auto target = SplitForDelete64(path);
     if (!target) return false;
-    UniqueHKey parent = Open(root, target->parent, Mask(kKeyAllAccess, true));
+    UniqueHKey parent = Open(root, target->parent, Mask(kDeleteAccess, true));
     if (!parent) return false;
     return DeleteOneKey(parent.Get(), target->name, KEY_WOW64_64KEY) == ERROR_SUCCESS;
 }

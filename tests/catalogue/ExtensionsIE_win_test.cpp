@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess_win.h"
+#include "support/KeySecurity_win.h"
 #include "support/MachineSeed_win.h"
 #include "system/XString.h"
 
@@ -127,6 +128,25 @@ TEST_F(IeSourceTest, DeleteRegValueOnMissingPlaces) {
     EXPECT_TRUE(TIeExtension::DeleteRegValue(HKEY_CURRENT_USER, L"Software\\QuillmereTest\\IeDelete", L"present", false));
     EXPECT_FALSE(RawRegistry::GetValue(HKEY_CURRENT_USER, L"Software\\QuillmereTest\\IeDelete", L"present",
                                        View::Default32));
+}
+
+TEST_F(IeSourceTest, AValueThatMayNotBeDeletedReportsTheRightsFailure) {
+    const std::wstring key = L"Software\\QuillmereTest\\IeLocked";
+    seed_.Key(HKEY_CURRENT_USER, key, View::Default32, {{L"present", L"1"}});
+    RestrictedKey locked(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, KEY_READ);
+    ASSERT_TRUE(locked.Applied());
+    if (!RestrictedKey::Enforced(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY)) {
+        GTEST_SKIP() << "this system does not enforce the key's security descriptor";
+    }
+    unsigned long failure = 0;
+    EXPECT_TRUE(TIeExtension::DeleteRegValue(HKEY_CURRENT_USER, key, L"present", false, &failure));
+    EXPECT_EQ(failure, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(RawRegistry::GetValue(HKEY_CURRENT_USER, key, L"present", View::Default32));
+
+    failure = 0;  // a missing key is nothing to report
+    EXPECT_TRUE(TIeExtension::DeleteRegValue(HKEY_CURRENT_USER, L"Software\\QuillmereTest\\NoSuchKey", L"x", false,
+                                             &failure));
+    EXPECT_EQ(failure, 0u);
 }
 
 }  // namespace

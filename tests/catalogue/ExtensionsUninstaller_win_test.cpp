@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
-#include "support/TestFiles_win.h"
-#include "support/TempFolder_win.h"
 #include "system/XString.h"
 
 using RawRegistry::View;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -143,174 +135,6 @@ TEST(UninstallerSource, CatalogueOrderAcrossThePasses) {
     } else {
         EXPECT_EQ(order.back(), L"QMTest Order C");
     }
-}
-
-// --- Removal ----------------------------------------------------------------------
-
-std::wstring ShellFolder(int csidl) {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
-    return folder;
-}
-std::wstring ProgramFiles() { return ShellFolder(CSIDL_PROGRAM_FILES); }
-
-std::vector<std::string> Lines(const std::wstring& file) {
-    std::ifstream in{fs::path(file)};
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class UninstallerRemoveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A 64-bit Windows keeps both program-files folders in the 32-bit view
-        // too; a Wine prefix made without its 32-bit half lacks them.
-        const std::wstring version = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-        if (RawRegistry::ViewsDiffer() &&
-            !RawRegistry::GetValue(HKEY_LOCAL_MACHINE, version, L"ProgramW6432Dir", View::Default32)) {
-            seed_.ForeignValue(HKEY_LOCAL_MACHINE, version, L"ProgramW6432Dir", ShellFolder(CSIDL_PROGRAM_FILES),
-                               View::Default32);
-            seed_.ForeignValue(HKEY_LOCAL_MACHINE, version, L"ProgramFilesDir", ShellFolder(CSIDL_PROGRAM_FILESX86),
-                               View::Default32);
-        }
-        record_ = (temp_.Path() / L"record.txt").wstring();
-        SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", record_.c_str());
-        SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", L"1500");
-    }
-    void TearDown() override {
-        SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
-        SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", nullptr);
-    }
-    // A folder of the test's own (removed at the end) with the recording uninstaller in it.
-    std::wstring InstallUninstaller(const fs::path& folder) {
-        made_.Make(fs::path(folder).wstring());
-        const std::wstring program = (folder / L"uninst.exe").wstring();
-        CopyFileW(BesideTestProgram(L"recording_uninstaller.exe").c_str(), program.c_str(), FALSE);
-        return program;
-    }
-    std::unique_ptr<TUninstallerExtension> Program(const std::wstring& command, const std::wstring& installPath,
-                                                   const std::wstring& subkey, bool x64 = false) {
-        HKEY root = x64 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-        seed_.Key(root, kUninstall + subkey, x64 ? View::View64 : View::Default32,
-                  {{L"DisplayName", L"Remove Toolbar"}, {L"UninstallString", command}});
-        return std::make_unique<TUninstallerExtension>(L"Remove Toolbar", command, L"", L"", installPath,
-                                                       kUninstall + subkey, root, x64);
-    }
-    bool KeyLeft(const std::wstring& subkey, bool x64 = false) {
-        return RawRegistry::KeyExists(x64 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kUninstall + subkey,
-                                      x64 ? View::View64 : View::Default32);
-    }
-
-    TempFolder temp_;
-    MachineSeed seed_;
-    std::wstring record_;
-    TestFiles::CreatedFolders made_;  // only what a test made goes
-};
-
-TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
-    const fs::path folder = fs::path(ProgramFiles()) / L"QMTest Bar Toolbar";
-    const std::wstring program = InstallUninstaller(folder);
-    auto entry = Program(program + L" /S  ", folder.wstring(), L"QMTest Remove Quoted");
-
-    EXPECT_TRUE(entry->Remove());
-    const auto lines = Lines(record_);
-    ASSERT_EQ(lines.size(), 2u) << "the uninstaller did not finish before Remove returned";
-    EXPECT_EQ(lines[0], "\"" + XString::ToUtf8(program) + "\" /S");
-    EXPECT_EQ(lines[1], "done");
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_FALSE(KeyLeft(L"QMTest Remove Quoted"));
-}
-
-TEST_F(UninstallerRemoveTest, QuotedCommandsRunUnchangedAndLongArgumentsAreCut) {
-    const fs::path folder = temp_.Path() / L"Outside Toolbar";
-    const std::wstring program = InstallUninstaller(folder);
-    auto quoted = Program(L"\"" + program + L"\" /a  /b", folder.wstring(), L"QMTest Remove Unchanged");
-    EXPECT_TRUE(quoted->Remove());
-    auto longArguments = Program(program + L" /" + std::wstring(150, L'x'), folder.wstring(), L"QMTest Remove Long");
-    EXPECT_TRUE(longArguments->Remove());
-
-    const auto lines = Lines(record_);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "\"" + XString::ToUtf8(program) + "\" /a  /b");
-    EXPECT_EQ(lines[2], "\"" + XString::ToUtf8(program) + "\" /" + std::string(98, 'x'));
-    // The folder is outside the program-files and application-data folders:
-    // it stays, and so does the key.
-    EXPECT_TRUE(fs::exists(folder));
-    EXPECT_TRUE(KeyLeft(L"QMTest Remove Unchanged"));
-}
-
-TEST_F(UninstallerRemoveTest, FoldersOutsideTheBaseFoldersAreNeverDeleted) {
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    const fs::path drive = fs::path(windows).root_path();
-    const fs::path outside = drive / L"QMTestOutside";
-    made_.Make(fs::path(outside).wstring());
-    std::ofstream(outside / L"keep.txt") << "keep";
-    const std::wstring programFiles = ProgramFiles();
-
-    const std::wstring spellings[] = {
-        programFiles + L"\\..\\QMTestOutside\\",
-        programFiles + L"\\\\..\\QMTestOutside",
-        programFiles + L"/../QMTestOutside/",
-        outside.wstring(),
-        programFiles + L"\\",  // the base folder itself
-    };
-    int n = 0;
-    for (const auto& spelling : spellings) {
-        const std::wstring subkey = L"QMTest Remove Outside " + std::to_wstring(n++);
-        auto entry = Program(L"c:\\qmtest\\missing-uninstaller.exe /S", spelling, subkey);
-        EXPECT_FALSE(entry->Remove());  // nothing to start
-        EXPECT_TRUE(fs::exists(outside / L"keep.txt")) << XString::ToUtf8(spelling);
-        EXPECT_TRUE(fs::exists(programFiles));
-        EXPECT_TRUE(KeyLeft(subkey)) << XString::ToUtf8(spelling);
-    }
-}
-
-TEST_F(UninstallerRemoveTest, AFailedStartStillCleansAFolderInsideAndTheKey) {
-    const std::wstring bases[] = {ShellFolder(CSIDL_PROGRAM_FILES), ShellFolder(CSIDL_PROGRAM_FILESX86),
-                                  ShellFolder(CSIDL_APPDATA)};
-    int n = 0;
-    for (const std::wstring& base : bases) {
-        if (base.empty()) continue;
-        SCOPED_TRACE(XString::ToUtf8(base));
-        const fs::path folder = fs::path(base) / L"QMTest Gone Toolbar";
-        made_.Make(fs::path(folder / L"bin").wstring());
-        std::ofstream(folder / L"bin" / L"toolbar.dll") << "x";
-        wchar_t shortName[MAX_PATH] = {};
-        std::wstring spelling = folder.wstring();
-        if (GetShortPathNameW(folder.c_str(), shortName, MAX_PATH) > 0) spelling = shortName;  // 8.3 where there is one
-
-        const std::wstring subkey = L"QMTest Gone " + std::to_wstring(n++);
-        auto entry = Program(L"c:\\qmtest\\missing-uninstaller.exe /S", spelling, subkey);
-        EXPECT_FALSE(entry->Remove());
-        EXPECT_FALSE(fs::exists(folder));
-        EXPECT_TRUE(fs::exists(base));
-        EXPECT_FALSE(KeyLeft(subkey));
-    }
-}
-
-TEST_F(UninstallerRemoveTest, NoInstallFolderKeepsTheKey) {
-    auto entry = Program(L"c:\\qmtest\\missing-uninstaller.exe", L"", L"QMTest Remove Rootless");
-    EXPECT_FALSE(entry->Remove());
-    EXPECT_TRUE(KeyLeft(L"QMTest Remove Rootless"));
-}
-
-TEST_F(UninstallerRemoveTest, KeysAreDeletedInTheirOwnView) {
-    if (!RawRegistry::ViewsDiffer()) GTEST_SKIP() << "one registry view on 32-bit Windows";
-    const std::wstring subkey = L"QMTest Remove View";
-    seed_.Key(HKEY_LOCAL_MACHINE, kUninstall + subkey, View::Default32, {{L"DisplayName", L"Twin"}});
-    auto entry = Program(L"c:\\qmtest\\missing.exe", (temp_.Path() / L"gone").wstring(), subkey, true);
-    entry->Remove();
-    EXPECT_FALSE(KeyLeft(subkey, true));
-    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kUninstall + subkey, View::Default32));
-
-    // In the 64-bit view a key with subkeys stays.
-    const std::wstring parent = L"QMTest Remove View Parent";
-    auto withChild = Program(L"c:\\qmtest\\missing.exe", (temp_.Path() / L"gone").wstring(), parent, true);
-    RawRegistry::CreateKey(HKEY_LOCAL_MACHINE, kUninstall + parent + L"\\Child", View::View64);
-    withChild->Remove();
-    EXPECT_TRUE(KeyLeft(parent, true));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalogue/ExtensionType.h"
 #include "system/XString.h"
 
@@ -75,6 +77,13 @@ TEST(UninstallRules, InstallFolderGetsABackslashAndLowerCase) {
 }
 
 TEST(UninstallRules, CommandLineQuoting) {
+    // The files this table's machine has.
+    const std::vector<std::wstring> files = {L"C:\\Program Files\\My.Executables\\un.exe",
+                                             L"C:\\Program Files\\Bar Toolbar\\uninstall.exe",
+                                             L"C:\\Tools.exe files\\u.EXE"};
+    const FileExists exists = [&](std::wstring_view path) {
+        return std::find(files.begin(), files.end(), path) != files.end();
+    };
     struct Case {
         std::wstring command;
         std::wstring started;
@@ -84,12 +93,24 @@ TEST(UninstallRules, CommandLineQuoting) {
         {L"\"C:\\Program Files\\Bar\\u.exe\" /S", L"\"C:\\Program Files\\Bar\\u.exe\" /S"},
         {L"MsiExec.exe /X{1234}", L"\"MsiExec.exe\" /X{1234}"},
         {L"rundll32 bar.dll,Uninstall", L"rundll32 bar.dll,Uninstall"},  // no ".exe"
-        {L"C:\\Bar\\uninstall.exe", L"C:\\Bar\\uninstall.exe"},           // ends with ".exe"
-        {L"C:\\Bar\\uninstall.exe ", L"C:\\Bar\\uninstall.exe "},          // only one more character
-        // the 100 characters after ".exe" are the blank, the slash and 98 letters
-        {L"C:\\Bar\\u.exe /" + std::wstring(150, L'a'), L"\"C:\\Bar\\u.exe\" /" + std::wstring(98, L'a')},
+        {L"C:\\Bar\\uninstall.exe", L"C:\\Bar\\uninstall.exe"},           // ends with ".exe", no blank
+        {L"C:\\Bar\\uninstall.exe ", L"C:\\Bar\\uninstall.exe "},          // nothing after it but a blank
+        // a path with blanks and nothing after it gets its quotes
+        {L"C:\\Program Files\\Bar Toolbar\\uninstall.exe", L"\"C:\\Program Files\\Bar Toolbar\\uninstall.exe\""},
+        {L"C:\\Program Files\\Bar\\u.exe \t", L"\"C:\\Program Files\\Bar\\u.exe\""},
+        // ".exe" inside a folder name: the split comes after the file that exists
+        {L"C:\\Program Files\\My.Executables\\un.exe /S", L"\"C:\\Program Files\\My.Executables\\un.exe\" /S"},
+        {L"C:\\Program Files\\My.Executables\\un.exe", L"\"C:\\Program Files\\My.Executables\\un.exe\""},
+        {L"C:\\Tools.exe files\\u.EXE /x /y", L"\"C:\\Tools.exe files\\u.EXE\" /x /y"},
+        // no piece ends an existing file: the first ".exe", as written
+        {L"C:\\Gone\\My.Executables\\un.exe /S", L"\"C:\\Gone\\My.Exe\" cutables\\un.exe /S"},
+        // long arguments are passed on whole
+        {L"C:\\Bar\\u.exe /" + std::wstring(150, L'a'), L"\"C:\\Bar\\u.exe\" /" + std::wstring(150, L'a')},
+        {L"C:\\Bar\\u.exe /D=\"C:\\Program Files\\" + std::wstring(120, L'b') + L"\"",
+         L"\"C:\\Bar\\u.exe\" /D=\"C:\\Program Files\\" + std::wstring(120, L'b') + L"\""},
+        {L"", L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CommandLine(c.command, kLower), c.started) << Narrow(c.command);
+    for (const auto& c : cases) EXPECT_EQ(CommandLine(c.command, kLower, exists), c.started) << Narrow(c.command);
 }
 
 TEST(UninstallRules, CanonicalFolder) {
@@ -120,35 +141,6 @@ TEST(UninstallRules, CanonicalFolder) {
             EXPECT_EQ(canonical.value_or(L"(none)"), c.canonical) << Narrow(c.path);
         }
     }
-}
-
-TEST(UninstallRules, OnlyFoldersStrictlyInsideABaseFolderCount) {
-    const std::vector<std::wstring> bases = {L"c:\\program files (x86)\\", L"c:\\program files\\",
-                                             L"c:\\users\\ann\\appdata\\roaming\\"};
-    struct Case {
-        const wchar_t* folder;
-        bool inside;
-    } cases[] = {
-        {L"c:\\program files\\bar toolbar\\", true},
-        {L"c:\\program files (x86)\\bar\\", true},
-        {L"c:\\users\\ann\\appdata\\roaming\\bar\\", true},
-        {L"c:\\program files\\", false},  // the base itself
-        {L"c:\\program files\\..\\windows\\", false},
-        {L"c:\\program files\\bar\\..\\..\\windows\\", false},
-        {L"c:\\program files\\\\", false},
-        {L"c:/program files/bar/", true},
-        {L"c:\\program filesx\\bar\\", false},
-        {L"c:\\windows\\", false},
-        {L"d:\\bar\\", false},
-        {L"\\", false},
-        {L"\\\\server\\share\\bar\\", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsInsideBaseFolder(c.folder, bases), c.inside) << Narrow(c.folder);
-}
-
-TEST(UninstallRules, MissingBaseFoldersTakeNoPart) {
-    EXPECT_FALSE(IsInsideBaseFolder(L"\\\\server\\share\\bar\\", {L"\\", L"", L"relative\\"}));
-    EXPECT_FALSE(IsInsideBaseFolder(L"c:\\bar\\", {L"\\"}));
 }
 
 TEST(ExtensionType, KindNamesAndOrder) {

@@ -85,6 +85,27 @@ TEST(CatalogueOutput, RemovalLines) {
               "failed chrome: Ext: Preferences locked");
 }
 
+TEST(CatalogueOutput, ARemovalThatFailsOnRightsSaysSo) {
+    struct Case {
+        bool result;
+        std::uint32_t error;
+        const char* line;
+    } cases[] = {
+        {true, 0, "removed ie: Bar"},
+        {true, 5, "failed ie: Bar: access denied: run as administrator"},     // the value stayed
+        {false, 5, "failed ie: Bar: access denied: run as administrator"},
+        {false, 740, "failed ie: Bar: access denied: run as administrator"},  // elevation required
+        {false, 0, "failed ie: Bar"},
+        {false, 2, "failed ie: Bar"},
+        {true, 1008, "failed ie: Bar"},
+    };
+    for (const auto& c : cases) {
+        const bool removed = RemovalSucceeded(c.result, c.error);
+        EXPECT_EQ(RemovalLine(removed, ttIE, L"Bar", removed ? std::nullopt : FailureReason(c.error)), c.line)
+            << c.result << " " << c.error;
+    }
+}
+
 TEST(RemovalRules, BrowsersInTheirOrder) {
     auto browsers = BrowsersToClose();
     ASSERT_EQ(browsers.size(), 3u);

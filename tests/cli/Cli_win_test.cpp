@@ -9,7 +9,9 @@
 #include <map>
 
 #include "support/ChildProcess_win.h"
+#include "support/KeySecurity_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/ShellStandIn_win.h"
 #include "support/TestFiles_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XString.h"
@@ -48,6 +50,7 @@ protected:
     CapturedRun Cli(const std::wstring& arguments) { return RunCaptured(BesideTestProgram(L"quillmere-cli.exe"), arguments); }
     bool IeRegistered() { return RawRegistry::GetValue(HKEY_CURRENT_USER, kToolbar, kClsid, View::Default32).has_value(); }
 
+    ShellStandIn shell_;
     TempFolder temp_;
     MachineSeed seed_;
     std::wstring uninstaller_, record_;
@@ -124,6 +127,29 @@ TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {
 
     const CapturedRun ok = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\"");
     EXPECT_EQ(ok.exitCode, std::optional<DWORD>(0)) << ok.out << ok.err;  // the key stays: it has no install folder
+}
+
+TEST_F(ScanCommandLineTest, ARemovalThatFailsOnRightsSaysSo) {
+    const std::wstring key = kUninstall + L"QMTest CLI Locked Toolbar";
+    seed_.Key(HKEY_CURRENT_USER, key, View::Default32,
+              {{L"DisplayName", L"CLI Locked Toolbar"},
+               {L"UninstallString", L"\"" + uninstaller_ + L"\""},
+               {L"InstallLocation", (temp_.Path() / L"gone").wstring()}});
+    // The user may read the entry but not delete it, as with a machine-wide
+    // entry for a standard user. Its subkey makes the deletion take full
+    // access, which Wine refuses where it would grant a bare delete.
+    RawRegistry::CreateKey(HKEY_CURRENT_USER, key + L"\\Child", View::Default32);
+    RestrictedKey locked(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY, KEY_READ);
+    ASSERT_TRUE(locked.Applied());
+    if (!RestrictedKey::Enforced(HKEY_CURRENT_USER, key, KEY_WOW64_32KEY)) {
+        GTEST_SKIP() << "this system does not enforce the key's security descriptor";
+    }
+    const CapturedRun run = Cli(L"remove \"HKEY_CURRENT_USER\\" + key + L"\"");
+    EXPECT_EQ(run.exitCode, std::optional<DWORD>(1)) << run.out << run.err;
+    EXPECT_NE(run.out.find("failed uninstaller: CLI Locked Toolbar: access denied: run as administrator"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, key, View::Default32));
 }
 
 TEST_F(ScanCommandLineTest, AnOpenBrowserStopsTheRemovalOfItsEntries) {

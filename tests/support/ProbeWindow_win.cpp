@@ -1,6 +1,8 @@
 // A stand-in for a browser process in tests: copied under the name a test
 // needs and started with one argument, it shows a visible, minimised or hidden
 // window titled "QuillmereProbe", or none at all, and waits to be stopped.
+// With "shell" its hidden window becomes the session's shell window, where
+// there is none yet (Wine has none).
 
 #include <windows.h>
 
@@ -36,6 +38,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
                                   nullptr, nullptr, instance, nullptr);
     if (mode == L"visible") ShowWindow(window, SW_SHOWNORMAL);
     if (mode == L"minimised") ShowWindow(window, SW_SHOWMINIMIZED);
+    if (mode == L"shell" && !GetShellWindow()) {
+        // user32 exports it without a declaration in the headers.
+        using SetShellWindowFn = BOOL(WINAPI*)(HWND);
+        if (auto setShell = reinterpret_cast<SetShellWindowFn>(
+                reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")))) {
+            setShell(window);
+        }
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_TIMER && !message.hwnd) break;

@@ -18,6 +18,13 @@ TEST(RegistryRules, MasksOfEachView) {
     EXPECT_EQ(kReadFallbacks[2], kKeyQueryValue);
 }
 
+TEST(RegistryRules, OnlyWritesAndDeletesAskForFullAccess) {
+    EXPECT_EQ(Mask(kListAccess, false), 0x20019u);
+    EXPECT_EQ(Mask(kListAccess, true), 0x20119u);
+    EXPECT_EQ(kWriteAccess, 0xF003Fu);
+    EXPECT_EQ(Mask(kDeleteAccess, true), 0xF013Fu);
+}
+
 TEST(RegistryRules, OnlyOneLeadingBackslashIsDropped) {
     EXPECT_EQ(WithoutLeadingBackslash(L"\\SOFTWARE\\Tessaline\\"), L"SOFTWARE\\Tessaline\\");
     EXPECT_EQ(WithoutLeadingBackslash(L"SOFTWARE\\Tessaline"), L"SOFTWARE\\Tessaline");

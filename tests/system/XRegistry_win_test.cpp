@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/KeySecurity_win.h"
 #include "support/RawRegistry_win.h"
 #include "system/XString.h"
 
@@ -343,6 +344,39 @@ TEST_F(XRegistryTest, AValueThatCannotBeStoredRaisesAWriteErrorNamingIt) {
     const std::wstring badKey = key_ + L"\\" + std::wstring(300, L'k');
     EXPECT_NO_THROW(XRegistry::WriteBool(HKEY_CURRENT_USER, badKey, L"Flag", true));
     EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, badKey, View::Default32));
+}
+
+}  // namespace
+
+namespace {
+
+// A key the process may read but not write, as HKEY_LOCAL_MACHINE is for a
+// standard user: everything that only reads still sees it.
+TEST_F(XRegistryTest, ReadsNeedOnlyReadRights) {
+    RawRegistry::SetString(HKEY_CURRENT_USER, key_, L"Text", L"  readable \r\n");
+    RawRegistry::SetDword(HKEY_CURRENT_USER, key_, L"Number", 7);
+    RawRegistry::SetDword(HKEY_CURRENT_USER, key_, L"Flag", 1);
+    RawRegistry::CreateKey(HKEY_CURRENT_USER, key_ + L"\\Child", View::Default32);
+    RestrictedKey readOnly(HKEY_CURRENT_USER, key_, KEY_WOW64_32KEY, KEY_READ);
+    ASSERT_TRUE(readOnly.Applied());
+    if (!RestrictedKey::Enforced(HKEY_CURRENT_USER, key_, KEY_WOW64_32KEY)) {
+        GTEST_SKIP() << "this system does not refuse a full-access open of a key that grants read rights only";
+    }
+
+    EXPECT_EQ(XRegistry::ReadString(HKEY_CURRENT_USER, key_, L"Text", false), L"readable");
+    EXPECT_EQ(XRegistry::ReadString(HKEY_CURRENT_USER, key_, L"Number", false), L"");  // not a text
+    EXPECT_EQ(XRegistry::ReadInteger(HKEY_CURRENT_USER, key_, L"Number", false), 7);
+    EXPECT_TRUE(XRegistry::ReadBool(HKEY_CURRENT_USER, key_, L"Flag", false));
+    EXPECT_TRUE(XRegistry::KeyExists(HKEY_CURRENT_USER, key_, false));
+    EXPECT_TRUE(XRegistry::ValueExists(HKEY_CURRENT_USER, key_, L"Text", false));
+    XRegistry::Names names = kJunk;
+    EXPECT_EQ(XRegistry::GetKeyNames(HKEY_CURRENT_USER, key_, names), 1);
+    EXPECT_EQ(names, XRegistry::Names{L"Child"});
+    EXPECT_EQ(XRegistry::GetValueNames(HKEY_CURRENT_USER, key_, names), 3);
+
+    // Writing still asks for full access and so is refused; nothing is stored.
+    XRegistry::WriteBool(HKEY_CURRENT_USER, key_, L"Written", true);
+    EXPECT_FALSE(RawRegistry::GetValue(HKEY_CURRENT_USER, key_, L"Written", View::Default32));
 }
 
 }  // namespace
