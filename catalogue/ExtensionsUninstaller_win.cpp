@@ -57,7 +57,9 @@ std::wstring TUninstallerExtension::Id() const {
     return (FRootKey == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + FSaveKey;
 }
 
-bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder) { return XFile::DeleteFolder(folder); }
+bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder, const std::wstring& baseFolder) {
+    return XFile::DeleteFolderInside(folder, baseFolder).deleted;
+}
 
 bool TUninstallerExtension::Remove() {
     std::wstring command = UninstallRules::CommandLine(Path, kLower);
@@ -82,7 +84,11 @@ bool TUninstallerExtension::Remove() {
                        L"AppData"),
         };
         const std::wstring folder = ResolvedFolder(FInstallPath);
-        if (UninstallRules::IsInsideBaseFolder(folder, bases)) DeleteInstallFolder(folder);
+        for (const std::wstring& base : bases) {
+            if (!UninstallRules::IsInsideBaseFolder(folder, {base})) continue;
+            DeleteInstallFolder(folder, base);
+            break;
+        }
     }
     if (!XFile::FolderExists(FInstallPath)) {
         if (Fx64) {

@@ -29,7 +29,9 @@ public:
     bool x64() const noexcept { return Fx64; }
 
 private:
-    static bool DeleteInstallFolder(const std::wstring& folder);
+    // Deletes the install folder only while it really lies in the base
+    // folder it was matched with (links are removed, never followed).
+    static bool DeleteInstallFolder(const std::wstring& folder, const std::wstring& baseFolder);
 
     bool IsValid = false;
     std::wstring FInstallPath;

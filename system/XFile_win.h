@@ -19,10 +19,6 @@ public:
     static bool FileExists(const std::wstring& path);
     static bool FolderExists(const std::wstring& path);
 
-    // Deletes a folder tree permanently (not to the Recycle Bin), without any
-    // window. False for a missing folder, a plain file or a failed deletion.
-    static bool DeleteFolder(const std::wstring& path);
-
     using DeleteResult = FileRules::DeleteResult;
 
     // Deletes a folder tree permanently, only when the folder's real place
