@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "support/ChildProcess_win.h"
+#include "support/Links_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XString.h"
@@ -179,6 +180,7 @@ protected:
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", L"1500");
     }
     void TearDown() override {
+        links_.RemoveAll();  // before any folder goes: a folder is never cleared through a link
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", nullptr);
         for (const auto& folder : folders_) {
@@ -211,6 +213,7 @@ protected:
     MachineSeed seed_;
     std::wstring record_;
     std::vector<fs::path> folders_;
+    TestLinks::Made links_;
 };
 
 TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
@@ -295,6 +298,29 @@ TEST_F(UninstallerRemoveTest, AFailedStartStillCleansAFolderInsideAndTheKey) {
         EXPECT_TRUE(fs::exists(base));
         EXPECT_FALSE(KeyLeft(subkey));
     }
+}
+
+TEST_F(UninstallerRemoveTest, LinksInOrAsTheInstallFolderAreNeverFollowed) {
+    const std::wstring victim = (temp_.Path() / L"victim").wstring();
+    temp_.Write(L"victim\\precious.txt", "precious bytes");
+    const auto before = TestLinks::Snapshot(victim);
+
+    const fs::path folder = fs::path(ProgramFiles()) / L"QMTest Linking Toolbar";
+    fs::create_directories(folder);
+    folders_.push_back(folder);
+    std::ofstream(folder / L"toolbar.dll") << "x";
+    ASSERT_TRUE(links_.Make((folder / L"data").wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink((folder / L"data").wstring()));
+    const fs::path linked = fs::path(ProgramFiles()) / L"QMTest Linked Toolbar";
+    ASSERT_TRUE(links_.Make(linked.wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(linked.wstring()));
+
+    Program(L"c:\\qmtest\\missing-uninstaller.exe /S", folder.wstring(), L"QMTest Remove Linking")->Remove();
+    Program(L"c:\\qmtest\\missing-uninstaller.exe /S", linked.wstring(), L"QMTest Remove Linked")->Remove();
+    EXPECT_EQ(TestLinks::Snapshot(victim), before);
+    EXPECT_FALSE(fs::exists(folder / L"toolbar.dll"));
+    EXPECT_TRUE(TestLinks::LooksLikeLink(linked.wstring()));
+    EXPECT_TRUE(KeyLeft(L"QMTest Remove Linked"));
 }
 
 TEST_F(UninstallerRemoveTest, NoInstallFolderKeepsTheKey) {
