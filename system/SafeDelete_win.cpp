@@ -187,9 +187,8 @@ DeleteResult XFile::DeleteFolderInside(const std::wstring& folder, const std::ws
     DeleteResult result;
     TreeDeleter deleter(result);
     deleter.Empty(checked.handle.Get(), checked.place, 0);
-    const size_t leftBelow = result.notDeleted.size();
     deleter.Finish(std::move(checked.handle), checked.place, checked.attributes, false);
-    result.deleted = result.notDeleted.size() == leftBelow && leftBelow == 0;
+    result.deleted = result.notDeleted.empty();
     if (!result.deleted) Logger::Log(L"XFile.DeleteFolderInside: some entries stay in " + folder);
     return result;
 }
