@@ -232,9 +232,12 @@ std::vector<Selected> SelectExtensions(const Preferences& preferences, const std
     return selected;
 }
 
-bool IsPlainFolderName(std::wstring_view id) {
-    if (id.empty() || id == L"." || id == L"..") return false;
-    return id.find_first_of(L"\\/:") == std::wstring_view::npos;
+bool IsExtensionId(std::wstring_view id) {
+    if (id.size() != 32) return false;
+    for (wchar_t c : id) {
+        if (!((c >= L'a' && c <= L'p') || (c >= L'A' && c <= L'P'))) return false;
+    }
+    return true;
 }
 
 std::string RemoveIdFromLine(const std::string& line, const std::string& id) { return RemoveIdFromLineImpl(line, id); }

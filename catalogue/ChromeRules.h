@@ -54,9 +54,10 @@ struct Selected {
 std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
                                        bool toolbarsOnly);
 
-// An id that can name a folder below the Extensions folder and nothing else:
-// not empty, no "\", "/" or ":", not "." or "..".
-bool IsPlainFolderName(std::wstring_view id);
+// Chrome's own form of an extension id, the only one whose folder below the
+// Extensions folder is ever deleted: exactly 32 letters from a to p (capitals
+// too, as the registry may spell them).
+bool IsExtensionId(std::wstring_view id);
 
 // Takes the quoted id out of a one-line array of strings, keeping the layout
 // `[ "a", "b" ]`: from the first, a middle or the last place, or the only one.

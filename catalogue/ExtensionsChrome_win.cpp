@@ -36,7 +36,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
 
 // Writes the new text beside the file and then puts it in the file's place,
 // so that a failed write (a full disk, a locked or read-only file) leaves the
-// old file whole.
+// old file whole, and nothing planted beside it is ever written through.
 void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
     // A file that cannot be opened for writing (read-only, or held by Chrome)
     // is not replaced either: renaming over it would succeed on some systems,
@@ -50,24 +50,10 @@ void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>&
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
     }
-    const std::wstring fresh = path + L".quillmere-new";
-    {
-        UniqueFileHandle file(
-            CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
-        DWORD written = 0;
-        const bool ok = (bytes.empty() || WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                                    &written, nullptr)) &&
-                        written == bytes.size() && FlushFileBuffers(file.Get());
-        if (!ok) {
-            file.Reset();
-            DeleteFileW(fresh.c_str());
-            throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
-        }
-    }
-    if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(fresh.c_str());
-        throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
+    switch (XFile::ReplaceFileContent(path, bytes)) {
+    case XFile::ReplaceOutcome::Replaced: return;
+    case XFile::ReplaceOutcome::CannotWrite: throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+    case XFile::ReplaceOutcome::CannotReplace: throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
     }
 }
 
@@ -115,8 +101,10 @@ bool TChromeExtension::Remove() {
     }
     ReplaceWholeFile(preferences, edited);
 
-    // Only a plain name can stand for a folder below the Extensions folder.
-    if (ChromeRules::IsPlainFolderName(ID)) XFile::DeleteFolder(ChromeExtensionsFolder + ID);
+    // Only Chrome's own id form names a folder here, and the folder must
+    // really lie in the Extensions folder: an id such as "..." or one whose
+    // folder was swapped for a link deletes nothing.
+    if (ChromeRules::IsExtensionId(ID)) XFile::DeleteFolderInside(ChromeExtensionsFolder + ID, ChromeExtensionsFolder);
 
     const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
     if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);

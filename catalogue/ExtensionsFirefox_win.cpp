@@ -4,6 +4,8 @@
 
 #include "catalogue/FirefoxRules.h"
 #include "catalogue/FirefoxZip_win.h"
+#include "system/FileRules.h"
+#include "system/Logger.h"
 #include "system/UniqueResource.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
@@ -86,12 +88,16 @@ std::vector<std::wstring> ListNames(const std::wstring& pattern) {
     return names;
 }
 
+bool IsLinkEntry(const WIN32_FIND_DATAW& found) { return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
 bool AnyXulHasToolbar(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     UniqueFind search(FindFirstFileW((folder + L"*.xul").c_str(), &found));
     if (!search) return false;
+    FileRules::TreeBudget budget;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!budget.TakeEntry()) return false;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsLinkEntry(found)) continue;
         if (FirefoxRules::XulHasToolbar(XulFile(folder + found.cFileName))) return true;
     } while (FindNextFileW(search.Get(), &found));
     return false;
@@ -117,16 +123,26 @@ void Keep(TExtensionList& list, std::unique_ptr<TFirefoxExtension> entry, bool t
 
 // ---- Temporary folders ----
 
-TFirefoxUnpacked::~TFirefoxUnpacked() {
-    if (!folder_.empty()) XFile::DeleteFolder(folder_);
+void TFirefoxUnpacked::Delete() noexcept {
+    if (folder_.empty()) return;
+    try {
+        XFile::DeleteFolderInside(folder_, temp_);
+    } catch (...) {
+        Logger::Log(L"TFirefoxUnpacked: a temporary folder could not be deleted: " + folder_);
+    }
+    folder_.clear();
 }
 
-TFirefoxUnpacked::TFirefoxUnpacked(TFirefoxUnpacked&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+TFirefoxUnpacked::~TFirefoxUnpacked() { Delete(); }
+
+TFirefoxUnpacked::TFirefoxUnpacked(TFirefoxUnpacked&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), temp_(std::exchange(other.temp_, {})) {}
 
 TFirefoxUnpacked& TFirefoxUnpacked::operator=(TFirefoxUnpacked&& other) noexcept {
     if (this != &other) {
-        if (!folder_.empty()) XFile::DeleteFolder(folder_);
+        Delete();
         folder_ = std::exchange(other.folder_, {});
+        temp_ = std::exchange(other.temp_, {});
     }
     return *this;
 }
@@ -135,16 +151,17 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return {};
-    std::wstring folder(temp, length);
-    XString::AddBackslash(folder);
-    folder += XSystem::NewGuidString() + L"\\";
+    std::wstring tempFolder(temp, length);
+    XString::AddBackslash(tempFolder);
+    const std::wstring folder = tempFolder + XSystem::NewGuidString() + L"\\";
     if (!CreateFolderTree(folder)) return {};
 
     // From here on the folder is owned: every way out that does not hand it
     // over deletes it. That includes a failed copy or unpacking, although the
     // folder then still holds the copied archive and perhaps some items: a
     // scan leaves nothing behind in the temporary folder, whatever it met.
-    TFirefoxUnpacked unpacked(folder);
+    // It is deleted only while it really lies in the temporary folder.
+    TFirefoxUnpacked unpacked(folder, tempFolder);
     const std::wstring copy = folder + FirefoxRules::FileName(archive) + L".zip";
     if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE)) return {};
     try {
@@ -160,7 +177,8 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
 
 // ---- The entry ----
 
-TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath) : TExtension(ttFirefox) {
+TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath, std::wstring RemovalRoot)
+    : TExtension(ttFirefox), FRemovalRoot(std::move(RemovalRoot)) {
     Path = ExtensionPath;
     if (Path.empty()) return;  // an empty registry value names nothing
     IsXPIfile = XFile::FileExists(Path);
@@ -219,27 +237,56 @@ void TFirefoxExtension::ExtractIcon() {
 }
 
 bool TFirefoxExtension::Remove() {
-    if (IsXPIfile) return DeleteFileW(Path.c_str()) != FALSE;
-    return XFile::DeleteFolder(Path);
+    // A profile's add-on must really lie in that profile's "extensions"
+    // folder. A registered one may lie anywhere, so it goes only from the
+    // folder that holds it, and never when that would take a profile, the
+    // Firefox folder or a drive with it.
+    std::wstring root = FRemovalRoot;
+    if (root.empty()) {
+        std::vector<std::wstring> kept = GetFirefoxProfiles();
+        const std::wstring appData = XSystem::GetAppDataFolder();
+        if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
+        root = FirefoxRules::RegisteredRemovalRoot(Path, kept, kLower).value_or(L"");
+        if (root.empty()) {
+            Logger::Log(L"TFirefoxExtension.Remove: no safe place to delete from: " + Path);
+            return false;
+        }
+    }
+    if (IsXPIfile) return XFile::DeleteFileInside(Path, root).deleted;
+    return XFile::DeleteFolderInside(Path, root).deleted;
 }
 
 // ---- Free operations ----
 
-std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder) {
+namespace {
+
+std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder, int depth,
+                            FileRules::TreeBudget& budget) {
+    if (!budget.MayEnter(depth)) return {};
     WIN32_FIND_DATAW found{};
     UniqueFind search(FindFirstFileW((folder + L"*").c_str(), &found));
     if (!search) return {};
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
+        if (!budget.TakeEntry()) return {};
+        if (IsLinkEntry(found)) continue;  // a link may lead anywhere, or round in circles
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            std::wstring match = FindFileInTree(fileName, folder + name + L"\\");
+            std::wstring match = FindFileInTree(fileName, folder + name + L"\\", depth + 1, budget);
             if (!match.empty()) return match;
+            if (budget.Spent()) return {};
         } else if (XSystem::LowerCase(name) == fileName) {
             return folder + name;
         }
     } while (FindNextFileW(search.Get(), &found));
     return {};
+}
+
+}  // namespace
+
+std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder) {
+    FileRules::TreeBudget budget;
+    return FindFileInTree(fileName, folder, 0, budget);
 }
 
 std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder) {
@@ -271,7 +318,7 @@ void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExt
         for (const std::wstring& name : ListNames(extensions + L"*")) {
             if (!FirefoxRules::IsAddOnEntry(name)) continue;
             try {
-                Keep(list, std::make_unique<TFirefoxExtension>(extensions + name), toolbarsOnly);
+                Keep(list, std::make_unique<TFirefoxExtension>(extensions + name, extensions), toolbarsOnly);
             } catch (...) {
                 // One unreadable add-on costs only itself.
             }

@@ -21,10 +21,14 @@ class TFirefoxExtension : public TExtension {
 public:
     // Reads the add-on at ExtensionPath (a folder or a packed file) and judges
     // it; an unusable add-on is not Valid(). Raises FirefoxReadError only.
-    explicit TFirefoxExtension(const std::wstring& ExtensionPath);
+    // RemovalRoot is the folder it must really lie in to be removed (a
+    // profile's "extensions" folder); empty for an add-on registered
+    // elsewhere, which is judged by the folder that holds it.
+    explicit TFirefoxExtension(const std::wstring& ExtensionPath, std::wstring RemovalRoot = {});
 
-    // Deletes the packed file, or the folder with everything in it. True when
-    // it is gone by this call.
+    // Deletes the packed file, or the folder with everything in it, never
+    // through a link and only inside its removal root. True when it is gone
+    // by this call.
     bool Remove() override;
     std::wstring Id() const override { return Path; }
 
@@ -46,6 +50,7 @@ private:
     std::wstring UpdateURL;
     std::wstring ChromePath;
     std::wstring IconPath;
+    std::wstring FRemovalRoot;
 };
 
 // A folder of its own under the user's temporary folder, named by a new GUID,
@@ -67,8 +72,10 @@ public:
 
 private:
     friend TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter);
-    explicit TFirefoxUnpacked(std::wstring folder) : folder_(std::move(folder)) {}
+    TFirefoxUnpacked(std::wstring folder, std::wstring temp) : folder_(std::move(folder)), temp_(std::move(temp)) {}
+    void Delete() noexcept;
     std::wstring folder_;
+    std::wstring temp_;  // the user's temporary folder, the only place it is deleted from
 };
 
 // Copies the archive into a fresh temporary folder as "<name>.zip" and
@@ -84,6 +91,8 @@ std::vector<std::wstring> GetFirefoxProfiles();
 
 // The first file, depth first in directory order, whose lower-cased name is
 // fileName (already lower-cased); empty when none is. folder ends in "\".
+// Links are not followed, and the search gives up past the depth and entry
+// limits of FileRules (16 folders deep, 10,000 entries).
 std::wstring FindFileInTree(const std::wstring& fileName, const std::wstring& folder);
 
 // Every add-on in the "extensions" folder of each profile; one that cannot be

@@ -55,12 +55,10 @@ std::wstring TUninstallerExtension::Id() const {
 }
 
 // The one place an install folder is deleted. The folder was chosen from its
-// real path as lying strictly inside allowedRoot; the deleter that re-checks
-// that from an opened handle and never follows a link takes the root too, and
-// takes over here once it is at hand.
+// real path as lying strictly inside allowedRoot; the deleter checks that again
+// from an opened handle and removes links without following them.
 bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot) {
-    static_cast<void>(allowedRoot);
-    return XFile::DeleteFolder(folder);
+    return XFile::DeleteFolderInside(folder, allowedRoot).deleted;
 }
 
 bool TUninstallerExtension::Remove() {

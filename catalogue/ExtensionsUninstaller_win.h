@@ -33,6 +33,8 @@ public:
     bool x64() const noexcept { return Fx64; }
 
 private:
+    // Deletes the install folder only while it really lies inside allowedRoot
+    // (links are removed, never followed).
     static bool DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot);
 
     bool IsValid = false;

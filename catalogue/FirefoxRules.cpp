@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "system/FileRules.h"
 #include "system/XString.h"
 
 namespace FirefoxRules {
@@ -361,5 +362,30 @@ std::wstring FileName(std::wstring_view path) {
 }
 
 std::wstring IconFilter(std::wstring_view iconFileName) { return L";" + std::wstring(iconFileName) + L";icon.png;"; }
+
+std::optional<std::wstring> RegisteredRemovalRoot(std::wstring_view addOnPath,
+                                                  const std::vector<std::wstring>& protectedFolders,
+                                                  const LowerCase& lower) {
+    const std::optional<std::wstring> folder = FileRules::CanonicalFolder(addOnPath);
+    if (!folder) return std::nullopt;
+    // A path that names its place by way of "." or ".." is no add-on's own.
+    for (size_t start = 0; start <= addOnPath.size();) {
+        size_t end = addOnPath.find_first_of(L"\\/", start);
+        if (end == std::wstring_view::npos) end = addOnPath.size();
+        const std::wstring_view segment = addOnPath.substr(start, end - start);
+        if (segment == L"." || segment == L"..") return std::nullopt;
+        start = end + 1;
+    }
+    const std::vector<std::wstring> along = FileRules::FoldersAlongPath(*folder);
+    if (along.empty()) return std::nullopt;  // a drive root or a share
+    const std::wstring name = lower(FileName(folder->substr(0, folder->size() - 1)));
+    if (name == L"extensions" || name == L"profiles") return std::nullopt;
+    for (const std::wstring& kept : protectedFolders) {
+        if (FileRules::IsSameFolder(kept, *folder, lower) || FileRules::IsStrictlyInside(kept, *folder, lower)) {
+            return std::nullopt;
+        }
+    }
+    return folder->substr(0, folder->find_last_of(L'\\', folder->size() - 2) + 1);
+}
 
 }  // namespace FirefoxRules

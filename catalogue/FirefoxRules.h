@@ -69,6 +69,16 @@ std::vector<std::wstring> ProfileFolders(std::wstring_view iniText, std::wstring
 // not ".", ".." nor "staged" (Firefox's folder of pending installs; exact case).
 bool IsAddOnEntry(std::wstring_view name);
 
+// Where a registered add-on (a path from the registry, which any program may
+// write) may be deleted from: the folder that holds it. Nothing (no deletion)
+// for a path that has no canonical form or holds "." or ".." parts, a drive
+// root, a folder named "extensions" or "profiles", or one that is or holds a
+// Firefox profile or the Firefox folder itself. The add-on's own folder or file must then lie
+// strictly inside the answer.
+std::optional<std::wstring> RegisteredRemovalRoot(std::wstring_view addOnPath,
+                                                  const std::vector<std::wstring>& protectedFolders,
+                                                  const LowerCase& lower);
+
 // The filter that unpacks the two manifests of a packed add-on.
 inline constexpr wchar_t kManifestFilter[] = L";install.rdf;chrome.manifest;";
 

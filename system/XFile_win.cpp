@@ -74,16 +74,6 @@ bool XFile::FolderExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool XFile::DeleteFolder(const std::wstring& path) {
-    if (path.empty() || !FolderExists(path)) return false;
-    const std::wstring list = FileRules::ShellPathList(path);
-    SHFILEOPSTRUCTW operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = list.c_str();
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    return SHFileOperationW(&operation) == 0;
-}
-
 bool XFile::ReadVersionHeader(std::span<const std::uint8_t> block, VersionBlock::Layout layout,
                               std::size_t& position, std::uint16_t& valueLength, std::wstring& key) {
     return VersionBlock::ReadHeader(block, layout, position, valueLength, key);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "system/FileRules.h"
 #include "system/Handles_win.h"
 #include "system/VersionBlock.h"
 
@@ -18,9 +19,28 @@ public:
     static bool FileExists(const std::wstring& path);
     static bool FolderExists(const std::wstring& path);
 
-    // Deletes a folder tree permanently (not to the Recycle Bin), without any
-    // window. False for a missing folder, a plain file or a failed deletion.
-    static bool DeleteFolder(const std::wstring& path);
+    using DeleteResult = FileRules::DeleteResult;
+
+    // Deletes a folder tree permanently, only when the folder's real place
+    // (links resolved) lies strictly inside the real place of allowedRoot.
+    // Refuses a folder that is itself a link; never enters a link or junction
+    // below it but removes the link itself; a read-only entry goes too. What
+    // could not go is listed in the result, which is deleted only when the
+    // whole tree went. Where the system cannot tell a real place (Windows XP),
+    // a path with a link in any of its folders is refused.
+    static DeleteResult DeleteFolderInside(const std::wstring& folder, const std::wstring& allowedRoot);
+
+    // The same for one file: refused when it is a link, a folder, or not
+    // strictly inside the real allowed root.
+    static DeleteResult DeleteFileInside(const std::wstring& file, const std::wstring& allowedRoot);
+
+    // Puts new content in a file's place: written to a new file of a random
+    // name beside it (created only when nothing has that name, never through
+    // a link, checked to be where it was made), flushed, then renamed over
+    // the file through the same handle. On any failure the new file is
+    // deleted and the old one stays whole.
+    enum class ReplaceOutcome { Replaced, CannotWrite, CannotReplace };
+    static ReplaceOutcome ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes);
 
     // The four version texts of a program file. False (results untouched) for
     // a network path, a file without version information or any fault.

@@ -187,11 +187,26 @@ TEST(ChromePreferences, SelectionByToolbarListsAndRegistry) {
     EXPECT_TRUE(all[2].isToolbar);  // "toolbar" in its name
 }
 
-TEST(ChromePreferences, PlainFolderNames) {
-    for (const wchar_t* good : {L"aaaa", L"abcdefghijklmnopabcdefghijklmnop", L"a.b", L"..."}) EXPECT_TRUE(IsPlainFolderName(good));
-    for (const wchar_t* bad : {L"", L".", L"..", L"..\\..", L"a\\b", L"a/b", L"c:", L"..\\..\\Windows"}) {
-        EXPECT_FALSE(IsPlainFolderName(bad)) << XString::ToUtf8(bad);
-    }
+TEST(ChromePreferences, OnlyChromesIdFormNamesAFolder) {
+    struct Case {
+        const wchar_t* id;
+        bool accepted;
+    } cases[] = {
+        {L"abcdefghijklmnopabcdefghijklmnop", true},
+        {L"ABCDEFGHIJKLMNOPabcdefghijklmnop", true},  // the registry may spell it in capitals
+        {L"pppppppppppppppppppppppppppppppp", true},
+        {L"abcdefghijklmnopabcdefghijklmno", false},   // 31 letters
+        {L"abcdefghijklmnopabcdefghijklmnopa", false}, // 33 letters
+        {L"abcdefghijklmnopabcdefghijklmnoq", false},  // q is no id letter
+        {L"abcdefghijklmnopabcdefghijklmno1", false},
+        {L"abcdefghijklmnopabcdefghijklmn..", false},
+        {L"", false}, {L".", false}, {L"..", false}, {L"...", false}, {L". .", false}, {L".. ", false},
+        {L" ..", false}, {L"*", false}, {L"con", false}, {L"a\\b", false}, {L"c:", false},
+        {L"..\\..\\..\\..\\..\\..\\..\\Windows\\x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsExtensionId(c.id), c.accepted) << XString::ToUtf8(c.id);
+    // A letter beyond ASCII is no id letter, whatever it folds to.
+    EXPECT_FALSE(IsExtensionId(std::wstring(31, L'a') + L"\u0101"));
 }
 
 TEST(ChromePreferencesEdit, RemoveIdFromLineKeepsTheLayout) {

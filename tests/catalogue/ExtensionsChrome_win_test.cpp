@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "support/IconFixtures_win.h"
+#include "support/Links_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
@@ -18,6 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::wstring kKey = L"SOFTWARE\\Google\\Chrome\\Extensions\\";
+
+// Ids in Chrome's form: 32 letters from a to p.
+const std::string kA(32, 'a');
+const std::string kB(32, 'b');
+const std::wstring kWideA(32, L'a');
+const std::wstring kWideB(32, L'b');
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -38,6 +47,20 @@ protected:
         profile_ = chrome_ / L"User Data" / L"Default";
         extensions_ = profile_ / L"Extensions";
         made_.Make(extensions_.wstring());
+    }
+    // Links the tests plant are removed, never followed.
+    void TearDown() override {
+        links_.RemoveAll();
+    }
+
+    // The names directly in the profile folder.
+    std::set<std::wstring> ProfileNames() const {
+        std::set<std::wstring> names;
+        for (const auto& [path, bytes] : TestLinks::Snapshot(profile_.wstring())) {
+            const size_t end = path.find_first_of(L"\\ ");
+            names.insert(path.substr(0, end));
+        }
+        return names;
     }
 
     TExtensionList Scan() {
@@ -60,6 +83,8 @@ protected:
     fs::path chrome_, profile_, extensions_;
     TestFiles::CreatedFolders made_;  // only what the test made goes, read-only files included
     MachineSeed seed_;
+    TempFolder outside_;     // victims that no removal may touch
+    TestLinks::Made links_;  // removed before the folders
 };
 
 // A settings block in Chrome's layout.
@@ -150,36 +175,36 @@ TEST_F(ChromeSourceTest, PreferencesBesideTheProfilesAndDamagedFiles) {
 }
 
 TEST_F(ChromeSourceTest, RemoveEditsTheFileAndDeletesFolderAndKeys) {
-    const std::string text = Preferences(Block("aaaa", "Alpha", "aaaa\\\\1.0_0", "") +
-                                             Block("bbbb", "Beta \xc3\xa9t\xc3\xa9", "bbbb\\\\1.0_0", "", true),
-                                         "\"aaaa\", \"bbbb\"");
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "") +
+                                             Block(kB, "Beta \xc3\xa9t\xc3\xa9", kB + "\\\\1.0_0", "", true),
+                                         "\"" + kA + "\", \"" + kB + "\"");
     WriteFile(profile_ / L"Preferences", text);
-    WriteFile(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json", "{}");
-    WriteFile(extensions_ / L"bbbb" / L"1.0_0" / L"manifest.json", "{}");
-    seed_.Key(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32);
-    seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::Default32);
-    if (RawRegistry::ViewsDiffer()) seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::View64);
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    WriteFile(extensions_ / kWideB / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + kWideA, View::Default32);
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + kWideA, View::Default32);
+    if (RawRegistry::ViewsDiffer()) seed_.Key(HKEY_LOCAL_MACHINE, kKey + kWideA, View::View64);
 
     const TExtensionList list = Scan();
-    auto* alpha = Find(list, L"aaaa");
+    auto* alpha = Find(list, kWideA);
     ASSERT_TRUE(alpha);
     EXPECT_TRUE(alpha->Remove());
 
     const std::string after = ReadFile(profile_ / L"Preferences");
-    EXPECT_NE(after.find("\"ids\": [ \"bbbb\" ],\r\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"toolbar\": [ \"bbbb\" ]\r\n"), std::string::npos);
+    EXPECT_NE(after.find("\"ids\": [ \"" + kB + "\" ],\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"toolbar\": [ \"" + kB + "\" ]\r\n"), std::string::npos);
     EXPECT_EQ(after.find("Alpha"), std::string::npos);
     EXPECT_NE(after.find("Beta \xc3\xa9t\xc3\xa9"), std::string::npos);
     EXPECT_EQ(after.substr(after.size() - 3), "}\r\n");
-    EXPECT_FALSE(fs::exists(extensions_ / L"aaaa"));
-    EXPECT_TRUE(fs::exists(extensions_ / L"bbbb" / L"1.0_0" / L"manifest.json"));
-    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32));
-    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::Default32));
-    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + L"aaaa", View::View64));
-    EXPECT_FALSE(fs::exists(profile_ / L"Preferences.quillmere-new"));
+    EXPECT_FALSE(fs::exists(extensions_ / kWideA));
+    EXPECT_TRUE(fs::exists(extensions_ / kWideB / L"1.0_0" / L"manifest.json"));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + kWideA, View::Default32));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + kWideA, View::View64));
+    EXPECT_EQ(ProfileNames(), (std::set<std::wstring>{L"Extensions", L"Preferences"})) << "a new file stayed behind";
 
     // The last block goes too, and the file stays readable.
-    auto* beta = Find(list, L"bbbb");
+    auto* beta = Find(list, kWideB);
     ASSERT_TRUE(beta);
     EXPECT_TRUE(beta->Remove());
     EXPECT_TRUE(Scan().empty());
@@ -207,19 +232,96 @@ TEST_F(ChromeSourceTest, HostileIdsDeleteNothingOutsideTheExtensionsFolder) {
 }
 
 TEST_F(ChromeSourceTest, AReadOnlyFileStopsTheRemovalAndStaysWhole) {
-    const std::string text = Preferences(Block("aaaa", "Alpha", "aaaa\\\\1.0_0", "", true), "\"aaaa\"");
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
     WriteFile(profile_ / L"Preferences", text);
-    WriteFile(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json", "{}");
-    seed_.Key(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32);
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + kWideA, View::Default32);
     SetFileAttributesW((profile_ / L"Preferences").c_str(), FILE_ATTRIBUTE_READONLY);
 
     const TExtensionList list = Scan();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_THROW(list[0]->Remove(), ChromePreferencesError);
     EXPECT_EQ(ReadFile(profile_ / L"Preferences"), text);
-    EXPECT_TRUE(fs::exists(extensions_ / L"aaaa" / L"1.0_0" / L"manifest.json"));
-    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + L"aaaa", View::Default32));
-    EXPECT_FALSE(fs::exists(profile_ / L"Preferences.quillmere-new"));
+    EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
+    EXPECT_EQ(ProfileNames(), (std::set<std::wstring>{L"Extensions", L"Preferences"}));
+}
+
+// --- Attacks on the removal: hostile ids, links, planted files ---------------
+
+TEST_F(ChromeSourceTest, IdsThatAreNoChromeIdsDeleteNoFolder) {
+    // Each of these once named the Extensions folder itself, or its parent, to a
+    // folder deletion; none is Chrome's id form.
+    const std::vector<std::string> hostile = {"...", ". .", ".. ", " ..", "*", "con", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaq"};
+    std::string blocks, ids;
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        blocks += Block(hostile[i], "Hostile", "x", "", i + 1 == hostile.size());
+        ids += (i ? ", \"" : "\"") + hostile[i] + "\"";
+    }
+    WriteFile(profile_ / L"Preferences", Preferences(blocks, ids));
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    WriteFile(profile_ / L"History", "history");
+    WriteFile(chrome_ / L"User Data" / L"Local State", "state");
+    auto withoutPreferences = [this] {
+        auto all = TestLinks::Snapshot(chrome_.wstring());
+        all.erase(L"User Data\\Default\\Preferences");
+        return all;
+    };
+    const auto before = withoutPreferences();
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), hostile.size());
+    for (const auto& entry : list) EXPECT_TRUE(entry->Remove()) << XString::ToUtf8(entry->Id());
+    EXPECT_EQ(withoutPreferences(), before);
+}
+
+TEST_F(ChromeSourceTest, ALinkInsideAnExtensionIsNeverFollowed) {
+    outside_.Write(L"victim\\precious.txt", "precious bytes");
+    const std::wstring victim = outside_.Str() + L"\\victim";
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    WriteFile(profile_ / L"Preferences", Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\""));
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    const std::wstring inner = (extensions_ / kWideA / L"1.0_0" / L"inner").wstring();
+    ASSERT_TRUE(links_.Make(inner, victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(inner));
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0]->Remove());
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_FALSE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
+}
+
+TEST_F(ChromeSourceTest, AnExtensionFolderThatIsALinkIsNotDeleted) {
+    outside_.Write(L"victim\\precious.txt", "precious bytes");
+    const std::wstring victim = outside_.Str() + L"\\victim";
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    WriteFile(profile_ / L"Preferences", Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\""));
+    const std::wstring folder = (extensions_ / kWideA).wstring();
+    ASSERT_TRUE(links_.Make(folder, victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(folder));
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0]->Remove());
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_TRUE(TestLinks::LooksLikeLink(folder));
+}
+
+TEST_F(ChromeSourceTest, APlantedFileBesidePreferencesIsNeverWrittenThrough) {
+    const std::wstring victim = outside_.Write(L"victim.txt", "victim text");
+    WriteFile(profile_ / L"Preferences", Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\""));
+    const std::wstring planted = (profile_ / L"Preferences.quillmere-new").wstring();
+    ASSERT_TRUE(links_.Make(planted, victim));
+    ASSERT_EQ(ReadFile(planted), "victim text") << "the planted link does not lead to the victim";
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0]->Remove());
+    EXPECT_EQ(ReadFile(victim), "victim text");
+    EXPECT_EQ(ReadFile(planted), "victim text");
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences").find("Alpha"), std::string::npos);
+    EXPECT_EQ(ProfileNames(), (std::set<std::wstring>{L"Extensions", L"Preferences", L"Preferences.quillmere-new"}));
 }
 
 TEST_F(ChromeSourceTest, ARealProfileWithRegistryToolbars) {

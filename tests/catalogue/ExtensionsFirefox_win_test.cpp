@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "support/IconFixtures_win.h"
+#include "support/Links_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
 #include "support/ZipWriter.h"
+#include "system/FileRules.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -676,6 +678,125 @@ TEST_F(FirefoxSourceRemoval, FindFileInTree) {
     EXPECT_EQ(FindFileInTree(L"named.png", folder), L"") << "a folder is no match";
     EXPECT_EQ(FindFileInTree(L"absent.png", folder), L"");
     EXPECT_EQ(FindFileInTree(L"deep.png", folder + L"missing\\"), L"");
+}
+
+TEST_F(FirefoxSourceRemoval, TheTreeSearchStopsAtItsDepthLimit) {
+    const fs::path tree = root_.Path() / L"deep";
+    fs::path inside = tree;
+    for (int depth = 1; depth <= FileRules::kSearchDepthLimit; ++depth) inside /= L"d";
+    WriteFile(inside / L"reachable.png", "x");             // in a folder 16 below the top
+    WriteFile(inside / L"d" / L"too-deep.png", "x");       // 17 below
+    const std::wstring folder = tree.wstring() + L"\\";
+    EXPECT_EQ(FindFileInTree(L"reachable.png", folder), (inside / L"reachable.png").wstring());
+    EXPECT_EQ(FindFileInTree(L"too-deep.png", folder), L"");
+}
+
+// ---- Links planted in add-ons ------------------------------------------------
+
+class FirefoxSourceLinks : public FirefoxSourceTest {
+protected:
+    void SetUp() override {
+        victim_ = (outside_.Path() / L"victim").wstring();
+        WriteFile(fs::path(victim_) / L"precious.txt", "precious bytes");
+        WriteFile(fs::path(victim_) / L"install.rdf", Rdf("Victim Toolbar"));
+        before_ = TestLinks::Snapshot(victim_);
+    }
+    void Link(const std::wstring& link, const std::wstring& target, bool relative = false) {
+        ASSERT_TRUE(links_.Make(link, target, relative)) << "could not make the link " << Narrow(link);
+        ASSERT_TRUE(TestLinks::LooksLikeLink(link)) << Narrow(link) << " does not show as a link";
+    }
+    void ExpectVictimWhole() { EXPECT_EQ(TestLinks::Snapshot(victim_), before_) << "the victim folder changed"; }
+
+    TempFolder outside_;
+    TestLinks::Made links_;  // gone before the folders
+    std::wstring victim_;
+    std::map<std::wstring, std::string> before_;
+};
+
+TEST_F(FirefoxSourceLinks, ALinkInsideAnAddOnIsNeverFollowed) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder = Folder(profile, L"folder", Rdf("Folder Toolbar"), {{L"chrome\\content\\a.js", "x"}});
+    Link(folder + L"chrome\\inner", victim_);
+
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u);
+    list[0]->Remove();
+    ExpectVictimWhole();
+    EXPECT_FALSE(fs::exists(folder + L"install.rdf"));
+    EXPECT_FALSE(fs::exists(folder + L"chrome\\content\\a.js"));
+}
+
+TEST_F(FirefoxSourceLinks, AnAddOnFolderThatIsALinkIsNotDeleted) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring link = profile + L"extensions\\linked";
+    Link(link, victim_);
+
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u) << "the linked add-on reads as the victim's";
+    EXPECT_FALSE(list[0]->Remove());
+    ExpectVictimWhole();
+    EXPECT_TRUE(TestLinks::LooksLikeLink(link));
+}
+
+// Links to the add-on's own folder once made the icon search run for ever.
+TEST_F(FirefoxSourceLinks, LinksToItsOwnFolderEndTheScanAndTheRemoval) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder =
+        Folder(profile, L"looped", Rdf("Looped Toolbar", "    <em:iconURL>chrome://looped/skin/missing.png</em:iconURL>"));
+    for (const wchar_t* name : {L"l1", L"l2", L"l3"}) Link(folder + name, L".", true);
+    Link(folder + L"out", victim_);
+
+    EXPECT_EQ(FindFileInTree(L"missing.png", folder), L"");
+    EXPECT_EQ(FindFileInTree(L"precious.txt", folder), L"") << "the search went through a link";
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0]->Icon);
+    list[0]->Remove();
+    EXPECT_FALSE(fs::exists(folder + L"install.rdf"));
+    EXPECT_TRUE(fs::exists(profile + L"extensions"));
+    ExpectVictimWhole();
+}
+
+TEST_F(FirefoxSourceLinks, APackedAddOnThatIsALinkLeavesItsTargetAlone) {
+    ZipWriter zip;
+    zip.Add("install.rdf", Rdf("Packed Toolbar"));
+    WriteFile(fs::path(victim_) / L"real.xpi", Bytes(zip.Finish()));
+    before_ = TestLinks::Snapshot(victim_);
+    const std::wstring profile = Profile(L"p");
+    const std::wstring link = profile + L"extensions\\linked.xpi";
+    ASSERT_TRUE(links_.Make(link, victim_ + L"\\real.xpi"));
+    ASSERT_EQ(ReadFile(link), ReadFile(fs::path(victim_) / L"real.xpi"));
+
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u);
+    list[0]->Remove();
+    ExpectVictimWhole();
+}
+
+TEST_F(FirefoxSourceLinks, RegisteredAddOnsNeverTakeAProfileOrALinkWithThem) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring plain = Folder(profile, L"plain", Rdf("Plain Toolbar"));
+    // The "extensions" folder itself, registered as if it were an add-on.
+    WriteFile(fs::path(profile) / L"extensions" / L"install.rdf", Rdf("Extensions Toolbar"));
+    const std::wstring linked = profile + L"linked";
+    Link(linked, victim_);
+    const std::wstring registered = Folder(Profile(L"sources"), L"registered", Rdf("Registered Toolbar"));
+
+    MachineSeed seed;
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"extensions@quillmere.test",
+                      profile + L"extensions", View::Default32);
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"linked@quillmere.test", linked, View::Default32);
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"registered@quillmere.test", registered,
+                      View::Default32);
+    TExtensionList list;
+    GetRegisteredFirefoxExtensions(list, true);
+    ASSERT_EQ(list.size(), 3u);
+    for (const auto& entry : list) entry->Remove();
+    EXPECT_TRUE(fs::exists(plain + L"install.rdf"));
+    EXPECT_TRUE(fs::exists(profile + L"extensions\\install.rdf"));
+    EXPECT_TRUE(TestLinks::LooksLikeLink(linked));
+    EXPECT_FALSE(fs::exists(registered));
+    ExpectVictimWhole();
 }
 
 TEST_F(FirefoxSourceRemoval, UnpackingIntoATemporaryFolder) {

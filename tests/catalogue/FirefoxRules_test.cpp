@@ -578,3 +578,41 @@ TEST(FirefoxRulesRealFiles, ChromeManifestsBesideThePackedAddOns) {
     }
     EXPECT_EQ(seen, expected.size());
 }
+
+TEST(FirefoxRules, WhereARegisteredAddOnMayBeDeletedFrom) {
+    const std::vector<std::wstring> kept = {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\",
+                                            L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\",
+                                            L"D:\\Elsewhere\\profile\\"};
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* root;  // null: never deleted
+    } cases[] = {
+        {L"C:\\Program Files\\Bar\\addon", L"C:\\Program Files\\Bar\\"},
+        {L"C:\\Program Files\\Bar\\addon.xpi", L"C:\\Program Files\\Bar\\"},
+        {L"c:/program files/bar/addon/", L"c:\\program files\\bar\\"},
+        {L"C:\\addon", L"C:\\"},
+        {L"C:\\", nullptr},
+        {L"C:\\Program Files\\Bar\\..", nullptr},  // the folder above, by another name
+        {L"\\\\server\\share", nullptr},
+        {L"\\\\server\\share\\addon", L"\\\\server\\share\\"},
+        {L"relative\\addon", nullptr},
+        {L"", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\extensions", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\FIREFOX", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla", nullptr},  // holds the profiles
+        {L"D:\\Elsewhere", nullptr},
+        {L"D:\\Elsewhere\\profile\\Extensions", nullptr},
+        {L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\extensions\\bar@x",
+         L"C:\\Users\\Me\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\extensions\\"},
+    };
+    for (const auto& c : cases) {
+        const auto root = RegisteredRemovalRoot(c.path, kept, kLower);
+        if (!c.root) {
+            EXPECT_FALSE(root) << XString::ToUtf8(c.path);
+        } else {
+            EXPECT_EQ(root.value_or(L"(none)"), c.root) << XString::ToUtf8(c.path);
+        }
+    }
+}

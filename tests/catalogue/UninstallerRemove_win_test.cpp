@@ -17,6 +17,7 @@
 #include "catalogue/UninstallerRun_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/KeySecurity_win.h"
+#include "support/Links_win.h"
 #include "support/LogCapture.h"
 #include "support/MachineSeed_win.h"
 #include "support/ShellStandIn_win.h"
@@ -100,6 +101,7 @@ protected:
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", record_.c_str());
     }
     void TearDown() override {
+        links_.RemoveAll();  // before any folder goes: a folder is never cleared through a link
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
         SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", nullptr);
     }
@@ -138,6 +140,7 @@ protected:
     MachineSeed seed_;
     TestFiles::CreatedFolders made_;
     std::wstring record_;
+    TestLinks::Made links_;
 };
 
 TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
@@ -213,20 +216,38 @@ TEST_F(UninstallerRemoveTest, ALinkOutOfTheApplicationDataIsNotFollowed) {
     const fs::path target = Folder(fs::path(ProgramFiles()) / L"QMTest Link Target");
     const fs::path link = fs::path(AppData()) / L"QMTest Link Toolbar";
     ASSERT_FALSE(fs::exists(link));
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-        GTEST_SKIP() << "no folder link can be made here (" << GetLastError() << ")";
-    }
-    struct RemoveLink {
-        fs::path link;
-        ~RemoveLink() { TestFiles::RemoveTree(link.wstring()); }
-    } removeLink{link};
-    // Windows sees through the link to its target; Wine cannot open a folder
-    // through it and gives no real path. Never is it taken at its word.
+    ASSERT_TRUE(links_.Make(link.wstring(), target.wstring()));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(link.wstring()));
+    // The system sees through the link to its target, or gives no real path
+    // at all. Never is it taken at its word.
     const std::wstring seen = RealFolderPath(link.wstring());
     EXPECT_TRUE(seen.empty() || seen == RealFolderPath(target.wstring())) << XString::ToUtf8(seen);
     auto entry = Program(L"\"" + OutsideUninstaller() + L"\"", link.wstring(), L"QMTest Remove Link", Place::User);
     EXPECT_TRUE(entry->Remove());
     EXPECT_EQ(Content(target / L"bin" / L"toolbar.dll"), "toolbar bytes");
+}
+
+// Links in or as the install folder: the folder's own files go, what a link
+// points at never does.
+TEST_F(UninstallerRemoveTest, LinksInOrAsTheInstallFolderAreNeverFollowed) {
+    const std::wstring victim = (temp_.Path() / L"victim").wstring();
+    temp_.Write(L"victim\\precious.txt", "precious bytes");
+    const auto before = TestLinks::Snapshot(victim);
+
+    const fs::path folder = Folder(fs::path(ProgramFiles()) / L"QMTest Linking Toolbar");
+    ASSERT_TRUE(links_.Make((folder / L"data").wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink((folder / L"data").wstring()));
+    const fs::path linked = fs::path(ProgramFiles()) / L"QMTest Linked Toolbar";
+    ASSERT_TRUE(links_.Make(linked.wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(linked.wstring()));
+
+    const std::wstring runner = L"\"" + OutsideUninstaller() + L"\"";
+    EXPECT_TRUE(Program(runner, folder.wstring(), L"QMTest Remove Linking")->Remove());
+    EXPECT_TRUE(Program(runner, linked.wstring(), L"QMTest Remove Linked")->Remove());
+    EXPECT_EQ(TestLinks::Snapshot(victim), before);
+    EXPECT_FALSE(fs::exists(folder / L"bin" / L"toolbar.dll"));
+    EXPECT_TRUE(TestLinks::LooksLikeLink(linked.wstring()));
+    EXPECT_TRUE(KeyLeft(L"QMTest Remove Linked"));
 }
 
 TEST_F(UninstallerRemoveTest, NothingIsCleanedWhenTheUninstallerDidNotStart) {

@@ -20,49 +20,6 @@ namespace {
 
 std::wstring Fixture(const wchar_t* name) { return BesideTestProgram(std::wstring(L"fixtures\\") + name); }
 
-// --- Folder deletion ---------------------------------------------------------
-
-TEST(XFileDeleteFolder, RemovesATreeSilently) {
-    TempFolder temp;
-    const fs::path tree = temp.Path() / L"tree";
-    temp.Write(L"tree\\a.txt");
-    temp.Write(L"tree\\sub\\deeper\\b.dat", "data");
-    const std::wstring readOnly = temp.Write(L"tree\\sub\\locked.txt");
-    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-    fs::create_directories(tree / L"empty");
-
-    EXPECT_TRUE(XFile::DeleteFolder(tree.wstring()));
-    EXPECT_FALSE(fs::exists(tree));
-    EXPECT_TRUE(fs::exists(temp.Path()));
-}
-
-TEST(XFileDeleteFolder, TrailingBackslashMissingFolderAndPlainFile) {
-    TempFolder temp;
-    temp.Write(L"trail\\file.txt");
-    EXPECT_TRUE(XFile::DeleteFolder((temp.Path() / L"trail").wstring() + L"\\"));
-    EXPECT_FALSE(fs::exists(temp.Path() / L"trail"));
-
-    EXPECT_FALSE(XFile::DeleteFolder((temp.Path() / L"missing").wstring()));
-    EXPECT_FALSE(XFile::DeleteFolder(L""));
-
-    const std::wstring file = temp.Write(L"plain.txt");
-    EXPECT_FALSE(XFile::DeleteFolder(file));
-    EXPECT_TRUE(fs::exists(file));
-}
-
-TEST(XFileDeleteFolder, PathsLongerThanTheOldBuffer) {
-    TempFolder temp;
-    fs::path deep = temp.Path();
-    while (deep.wstring().size() < 300) deep /= std::wstring(40, L'd');
-    std::error_code error;
-    fs::create_directories(deep, error);
-    if (error) GTEST_SKIP() << "this system cannot make a path of " << deep.wstring().size() << " characters";
-    std::ofstream(deep / L"f.txt") << "x";
-    // Whatever the shell makes of it, the answer matches what happened.
-    const bool deleted = XFile::DeleteFolder(deep.wstring() + L"\\");
-    EXPECT_EQ(deleted, !fs::exists(deep));
-}
-
 // --- Version information -----------------------------------------------------
 
 TEST(XFileVersionInfo, FieldsFromTheRightTable) {
