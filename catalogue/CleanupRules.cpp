@@ -1,6 +1,6 @@
 #include "catalogue/CleanupRules.h"
 
-#include "catalogue/UninstallRules.h"
+#include "system/FileRules.h"
 
 namespace CleanupRules {
 
@@ -11,29 +11,21 @@ bool StrictlyInside(std::wstring_view folder, std::wstring_view outer) {
 }
 }  // namespace
 
-std::wstring WithoutLongPathPrefix(std::wstring_view path) {
-    constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
-    constexpr std::wstring_view kLocal = L"\\\\?\\";
-    if (path.substr(0, kUnc.size()) == kUnc) return L"\\\\" + std::wstring(path.substr(kUnc.size()));
-    if (path.substr(0, kLocal.size()) == kLocal) return std::wstring(path.substr(kLocal.size()));
-    return std::wstring(path);
-}
-
 bool IsSameOrInside(std::wstring_view folder, std::wstring_view outer) {
     return !outer.empty() && folder.substr(0, outer.size()) == outer;
 }
 
 std::optional<FolderCleanup> FolderToDelete(const Facts& facts) {
     if (!facts.uninstallerEnded) return std::nullopt;
-    const auto folder = UninstallRules::CanonicalFolder(facts.folder);
+    const auto folder = FileRules::CanonicalFolder(facts.folder);
     if (!folder) return std::nullopt;
 
     std::vector<std::wstring> programFiles;
     for (const std::wstring& base : facts.programFiles) {
-        if (auto canonical = UninstallRules::CanonicalFolder(base)) programFiles.push_back(*canonical);
+        if (auto canonical = FileRules::CanonicalFolder(base)) programFiles.push_back(*canonical);
     }
-    const auto appData = UninstallRules::CanonicalFolder(facts.appData);
-    const auto profile = UninstallRules::CanonicalFolder(facts.profile);
+    const auto appData = FileRules::CanonicalFolder(facts.appData);
+    const auto profile = FileRules::CanonicalFolder(facts.profile);
     const bool appDataCounts = appData && profile && StrictlyInside(*appData, *profile);
 
     std::vector<std::wstring> allowed;
@@ -49,7 +41,7 @@ std::optional<FolderCleanup> FolderToDelete(const Facts& facts) {
     if (appData) kept.push_back(*appData);
     if (profile) kept.push_back(*profile);
     for (const std::wstring& other : facts.otherInstallFolders) {
-        if (auto canonical = UninstallRules::CanonicalFolder(other)) kept.push_back(*canonical);
+        if (auto canonical = FileRules::CanonicalFolder(other)) kept.push_back(*canonical);
     }
     for (const std::wstring& place : kept) {
         if (IsSameOrInside(place, *folder)) return std::nullopt;

@@ -43,11 +43,6 @@ struct FolderCleanup {
 // registered program's install folder.
 std::optional<FolderCleanup> FolderToDelete(const Facts& facts);
 
-// A path as the system reports a handle's final name, without its long-path
-// prefix: "\\?\C:\x" becomes "C:\x", "\\?\UNC\server\share" becomes
-// "\\server\share". Other paths are returned as they are.
-std::wstring WithoutLongPathPrefix(std::wstring_view path);
-
 // Whether a canonical folder is another one or lies below it.
 bool IsSameOrInside(std::wstring_view folder, std::wstring_view outer);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/ExtensionsUninstaller_win.h"
+#include "system/FileHandles_win.h"
 #include "system/Handles_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
@@ -14,43 +15,6 @@ namespace {
 
 const wchar_t kCurrentVersion[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const wchar_t kProfileList[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
-
-using GetFinalPathNameByHandleWFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-
-// GetFinalPathNameByHandleW exists from Windows Vista on.
-GetFinalPathNameByHandleWFn FinalPathFunction() {
-    static const auto fn = reinterpret_cast<GetFinalPathNameByHandleWFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-    return fn;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return {};
-    std::vector<wchar_t> full(size + 1);
-    size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0 || size >= full.size()) return {};
-    return std::wstring(full.data(), size);
-}
-
-// Without final names (Windows XP): the long spelling of the full path, and
-// nothing at all when any folder along it is a link, since where a link leads
-// cannot be told from its name.
-std::wstring LinkFreeLongPath(const std::wstring& path) {
-    std::wstring full = FullPath(path);
-    if (full.empty()) return {};
-    for (size_t at = full.find(L'\\', 3);; at = full.find(L'\\', at + 1)) {
-        const DWORD attributes = GetFileAttributesW(full.substr(0, at).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
-        if (at == std::wstring::npos) break;
-    }
-    DWORD size = GetLongPathNameW(full.c_str(), nullptr, 0);
-    if (size == 0) return {};
-    std::vector<wchar_t> longName(size + 1);
-    DWORD got = GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-    if (got == 0 || got >= longName.size()) return {};
-    return std::wstring(longName.data(), got);
-}
 
 struct LocalFreer {
     void operator()(wchar_t* text) const noexcept { LocalFree(text); }
@@ -117,28 +81,14 @@ void AddOtherInstallFolders(HKEY root, bool view64, HKEY ownRoot, bool ownView64
 
 std::wstring RealFolderPath(const std::wstring& path) {
     if (path.empty()) return {};
-    std::wstring opened = path;
-    while (opened.size() > 3 && (opened.back() == L'\\' || opened.back() == L'/')) opened.pop_back();
-    UniqueFileHandle folder(CreateFileW(opened.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder) return {};
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(folder.Get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return {};
-    }
-    std::wstring real;
-    if (auto finalPath = FinalPathFunction()) {
-        DWORD size = finalPath(folder.Get(), nullptr, 0, 0);  // FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
-        if (size == 0) return {};
-        std::vector<wchar_t> name(size + 1);
-        DWORD got = finalPath(folder.Get(), name.data(), static_cast<DWORD>(name.size()), 0);
-        if (got == 0 || got >= name.size()) return {};
-        real = CleanupRules::WithoutLongPathPrefix(std::wstring_view(name.data(), got));
-    } else {
-        real = LinkFreeLongPath(opened);
-    }
-    return XSystem::LowerCase(real);
+    // Opened as the system finds it, links followed: what counts is where the
+    // folder really is. Without final names (Windows XP) a link anywhere on
+    // the way gives nothing, since where it leads cannot be told.
+    const FileHandles::Root real = FileHandles::RealRoot(path);
+    if (real.refusal != FileRules::DeleteRefusal::None) return {};
+    std::wstring folder = real.place;
+    if (!FileRules::FoldersAlongPath(folder).empty()) folder.pop_back();  // keeps the "\" of a root
+    return XSystem::LowerCase(folder);
 }
 
 CleanupRules::Facts GatherCleanupFacts(const std::wstring& installPath, HKEY root, bool view64,

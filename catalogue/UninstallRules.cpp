@@ -6,7 +6,6 @@ namespace UninstallRules {
 
 namespace {
 bool Contains(std::wstring_view text, std::wstring_view part) { return text.find(part) != std::wstring_view::npos; }
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 }  // namespace
 
 bool HasBraces(std::wstring_view displayName) { return Contains(displayName, L"{") && Contains(displayName, L"}"); }
@@ -77,53 +76,6 @@ std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, cons
 StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable) {
     if (!elevated || !perUserEntry) return StartRights::Own;
     return shellRightsAvailable ? StartRights::Shell : StartRights::Refused;
-}
-
-std::optional<std::wstring> CanonicalFolder(std::wstring_view path) {
-    std::wstring root;
-    std::wstring_view rest;
-    if (path.size() >= 2 && path[1] == L':' &&
-        ((path[0] >= L'a' && path[0] <= L'z') || (path[0] >= L'A' && path[0] <= L'Z'))) {
-        if (path.size() == 2 || !IsSeparator(path[2])) return std::nullopt;  // "c:folder" is relative
-        root = std::wstring(path.substr(0, 2)) + L"\\";
-        rest = path.substr(3);
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        // A network path: the server and share are the root.
-        std::wstring_view after = path.substr(2);
-        size_t server = after.find_first_of(L"\\/");
-        if (server == 0 || server == std::wstring_view::npos) return std::nullopt;
-        size_t share = after.find_first_of(L"\\/", server + 1);
-        std::wstring_view shareName =
-            after.substr(server + 1, share == std::wstring_view::npos ? std::wstring_view::npos : share - server - 1);
-        if (shareName.empty() || shareName == L"." || shareName == L"..") return std::nullopt;
-        root = L"\\\\" + std::wstring(after.substr(0, server)) + L"\\" + std::wstring(shareName) + L"\\";
-        rest = share == std::wstring_view::npos ? std::wstring_view() : after.substr(share + 1);
-    } else {
-        return std::nullopt;
-    }
-
-    std::vector<std::wstring_view> segments;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = start;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-        std::wstring_view segment = rest.substr(start, end - start);
-        if (segment.empty() || segment == L".") {
-            // doubled separator or "this folder"
-        } else if (segment == L"..") {
-            if (segments.empty()) return std::nullopt;
-            segments.pop_back();
-        } else {
-            segments.push_back(segment);
-        }
-        start = end + 1;
-    }
-    std::wstring canonical = root;
-    for (auto segment : segments) {
-        canonical += segment;
-        canonical += L'\\';
-    }
-    return canonical;
 }
 
 }  // namespace UninstallRules

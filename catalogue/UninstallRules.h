@@ -59,9 +59,4 @@ std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, cons
 enum class StartRights { Own, Shell, Refused };
 StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable);
 
-// An absolute folder path in one canonical spelling: "\" separators, no doubled
-// separators, no "." or ".." segments, a trailing "\". Nothing for a relative
-// path or one whose ".." climbs above its root. Letter case is kept.
-std::optional<std::wstring> CanonicalFolder(std::wstring_view path);
-
 }  // namespace UninstallRules

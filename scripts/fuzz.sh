@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Long random fuzzing, outside the test run (the tests replay the fixed corpus).
-#   bash scripts/fuzz.sh [RUNS] [SEED] [--merge]
+#   [FUZZ_TARGETS="target …"] bash scripts/fuzz.sh [RUNS] [SEED] [--merge]
 # Builds the native preset and runs every libFuzzer target for RUNS inputs
 # (default 10,000,000) from SEED (default: a fresh one, printed), starting from
 # the kept corpus in tests/fuzz/corpus/<target>. New inputs land in
@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-10000000}
 seed=${2:-$(( $(date +%s) % 100000 + 1 ))}
 merge=${3:-}
-targets=(chrome_preferences_fuzz zip_reader_fuzz version_block_fuzz)
+# FUZZ_TARGETS="a b" runs only those.
+read -r -a targets <<<"${FUZZ_TARGETS:-chrome_preferences_fuzz zip_reader_fuzz version_block_fuzz path_rules_fuzz}"
 
 cmake --preset native >/dev/null && cmake --build --preset native --target "${targets[@]}" || exit 1
 mkdir -p build/fuzz/artifacts

@@ -44,7 +44,9 @@ std::optional<std::wstring> CanonicalNetworkFolder(std::wstring_view path) {
     size_t server = after.find_first_of(L"\\/");
     if (server == 0 || server == std::wstring_view::npos) return std::nullopt;
     std::wstring_view serverName = after.substr(0, server);
-    if (serverName == L"?" || serverName == L".") return std::nullopt;  // device paths
+    // "\\?" and "\\." are device paths; ".." names no server and would read as
+    // a climb out of the root.
+    if (serverName == L"?" || serverName == L"." || serverName == L"..") return std::nullopt;
     size_t share = after.find_first_of(L"\\/", server + 1);
     std::wstring_view shareName =
         after.substr(server + 1, share == std::wstring_view::npos ? std::wstring_view::npos : share - server - 1);
@@ -56,13 +58,6 @@ std::optional<std::wstring> CanonicalNetworkFolder(std::wstring_view path) {
 }  // namespace
 
 bool IsNetworkPath(std::wstring_view path) noexcept { return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\'; }
-
-std::wstring ShellPathList(std::wstring_view path) {
-    if (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
-    std::wstring list(path);
-    list.append(2, L'\0');
-    return list;
-}
 
 std::wstring LowerExtension(std::wstring_view path) {
     size_t dot = path.rfind(L'.');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/UninstallRules.h"
+#include "system/FileRules.h"
 #include "system/XString.h"
 
 using namespace CleanupRules;
@@ -70,9 +71,21 @@ TEST(CleanupRules, WhichEntryMayCleanUpWhere) {
             continue;
         }
         ASSERT_TRUE(cleanup);
-        EXPECT_EQ(cleanup->folder, *UninstallRules::CanonicalFolder(c.folder));
+        EXPECT_EQ(cleanup->folder, *FileRules::CanonicalFolder(c.folder));
         EXPECT_EQ(cleanup->allowedRoot, c.root);
     }
+}
+
+TEST(CleanupRules, AFolderWithANulIsNeverChosen) {
+    // The system would take only the part before the NUL: a different folder
+    // from the one checked.
+    using namespace std::string_literals;
+    Facts facts = Machine(true, L"");
+    facts.folder = L"c:\\program files\\bar\0x\\"s;
+    EXPECT_FALSE(FolderToDelete(facts));
+    facts = Machine(true, L"c:\\program files\\bar\\");
+    facts.programFiles = {L"c:\\program files\0\\"s};
+    EXPECT_FALSE(FolderToDelete(facts));
 }
 
 TEST(CleanupRules, NothingIsDeletedUnlessTheUninstallerEnded) {
@@ -129,20 +142,6 @@ TEST(CleanupRules, SameOrInsideGoesByWholeFolders) {
     EXPECT_FALSE(IsSameOrInside(L"c:\\ab\\", L"c:\\a\\"));
     EXPECT_FALSE(IsSameOrInside(L"c:\\a\\", L"c:\\a\\b\\"));
     EXPECT_FALSE(IsSameOrInside(L"c:\\a\\", L""));
-}
-
-TEST(CleanupRules, FinalNamesLoseTheirLongPathPrefix) {
-    struct Case {
-        const wchar_t* path;
-        const wchar_t* plain;
-    } cases[] = {
-        {L"\\\\?\\C:\\Program Files\\Bar", L"C:\\Program Files\\Bar"},
-        {L"\\\\?\\UNC\\server\\share\\bar", L"\\\\server\\share\\bar"},
-        {L"C:\\plain", L"C:\\plain"},
-        {L"\\\\server\\share", L"\\\\server\\share"},
-        {L"", L""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(WithoutLongPathPrefix(c.path), c.plain) << Narrow(c.path);
 }
 
 TEST(UninstallRules, WhoseRightsTheUninstallerGets) {

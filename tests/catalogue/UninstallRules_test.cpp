@@ -113,36 +113,6 @@ TEST(UninstallRules, CommandLineQuoting) {
     for (const auto& c : cases) EXPECT_EQ(CommandLine(c.command, kLower, exists), c.started) << Narrow(c.command);
 }
 
-TEST(UninstallRules, CanonicalFolder) {
-    struct Case {
-        const wchar_t* path;
-        const wchar_t* canonical;  // null: not an absolute path
-    } cases[] = {
-        {L"c:\\program files\\bar\\", L"c:\\program files\\bar\\"},
-        {L"c:\\program files\\bar", L"c:\\program files\\bar\\"},
-        {L"c:/program files//bar/", L"c:\\program files\\bar\\"},
-        {L"c:\\program files\\..\\windows\\", L"c:\\windows\\"},
-        {L"c:\\program files\\.\\bar\\.\\", L"c:\\program files\\bar\\"},
-        {L"c:\\", L"c:\\"},
-        {L"c:\\..\\", nullptr},
-        {L"c:relative", nullptr},
-        {L"relative\\path", nullptr},
-        {L"\\", nullptr},
-        {L"", nullptr},
-        {L"\\\\server\\share\\bar\\..\\baz", L"\\\\server\\share\\baz\\"},
-        {L"\\\\server\\share\\..\\other", nullptr},
-        {L"\\\\server", nullptr},
-    };
-    for (const auto& c : cases) {
-        auto canonical = CanonicalFolder(c.path);
-        if (!c.canonical) {
-            EXPECT_FALSE(canonical) << Narrow(c.path);
-        } else {
-            EXPECT_EQ(canonical.value_or(L"(none)"), c.canonical) << Narrow(c.path);
-        }
-    }
-}
-
 TEST(ExtensionType, KindNamesAndOrder) {
     EXPECT_EQ(ttFirefox, 0);
     EXPECT_EQ(ttChrome, 1);

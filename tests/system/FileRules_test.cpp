@@ -13,18 +13,6 @@ TEST(FileRules, NetworkPathsBeginWithTwoBackslashes) {
     EXPECT_FALSE(FileRules::IsNetworkPath(L""));
 }
 
-TEST(FileRules, ShellPathListOfAnyLength) {
-    using namespace std::string_literals;
-    EXPECT_EQ(FileRules::ShellPathList(L"c:\\folder\\"), L"c:\\folder\0\0"s);
-    EXPECT_EQ(FileRules::ShellPathList(L"c:\\folder"), L"c:\\folder\0\0"s);
-    EXPECT_EQ(FileRules::ShellPathList(L"c:\\folder\\\\"), L"c:\\folder\\\0\0"s);  // one "\" goes
-    const std::wstring longPath = L"c:\\" + std::wstring(400, L'x');
-    std::wstring list = FileRules::ShellPathList(longPath + L"\\");
-    ASSERT_EQ(list.size(), longPath.size() + 2);
-    EXPECT_EQ(list.substr(0, longPath.size()), longPath);
-    EXPECT_EQ(list.substr(longPath.size()), L"\0\0"s);
-}
-
 TEST(FileRules, LowerExtension) {
     struct Case {
         const wchar_t* path;
@@ -60,6 +48,7 @@ TEST(FileRules, CanonicalFolder) {
         {L"C:\\Users\\Me", L"C:\\Users\\Me\\"},
         {L"c:/users//me/./x/", L"c:\\users\\me\\x\\"},
         {L"c:\\a\\b\\..\\c", L"c:\\a\\c\\"},
+        {L"c:\\program files\\.\\bar\\.\\", L"c:\\program files\\bar\\"},
         {L"c:\\", L"c:\\"},
         {L"c:\\..", nullptr},
         {L"c:\\a\\..\\..\\b", nullptr},
@@ -73,7 +62,9 @@ TEST(FileRules, CanonicalFolder) {
         {L"\\\\?\\UNC\\server\\share\\dir", L"\\\\server\\share\\dir\\"},
         {L"\\\\server\\share", L"\\\\server\\share\\"},
         {L"\\\\server\\share\\..", nullptr},
+        {L"\\\\server\\share\\bar\\..\\baz", L"\\\\server\\share\\baz\\"},
         {L"\\\\server", nullptr},
+        {L"\\\\..\\share\\x", nullptr},
         {L"\\\\?\\Volume{0e6f1a3c-0000-0000-0000-100000000000}\\x", nullptr},
         {L"\\\\.\\PhysicalDrive0", nullptr},
         {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1", nullptr},

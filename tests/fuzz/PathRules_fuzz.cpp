@@ -1,0 +1,65 @@
+// Random paths and command lines: the canonical spelling is stable and has no
+// "." or ".." left, "strictly inside" is never true both ways nor of a path
+// and itself, the clean-up decision never picks a folder outside its root,
+// and command lines of any shape are taken apart without fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue/CleanupRules.h"
+#include "catalogue/UninstallRules.h"
+#include "system/FileRules.h"
+#include "system/XString.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::wstring Lower(std::wstring_view text) { return XString::AsciiLower(text); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // UTF-16LE units; U+0001 separates the parts.
+    std::vector<std::wstring> parts(1);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const wchar_t unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (unit == 1) {
+            parts.emplace_back();
+        } else {
+            parts.back() += unit;
+        }
+    }
+    parts.resize(std::max<std::size_t>(parts.size(), 3));
+    const std::wstring& a = parts[0];
+    const std::wstring& b = parts[1];
+
+    if (const auto canonical = FileRules::CanonicalFolder(a)) {
+        Check(!canonical->empty() && canonical->back() == L'\\');
+        Check(canonical->find(L"\\.\\") == std::wstring::npos && canonical->find(L"\\..\\") == std::wstring::npos);
+        const auto again = FileRules::CanonicalFolder(*canonical);
+        Check(again && *again == *canonical);
+        Check(FileRules::IsSameFolder(a, *canonical, Lower));
+    }
+    Check(!FileRules::IsStrictlyInside(a, a, Lower));
+    Check(!(FileRules::IsStrictlyInside(a, b, Lower) && FileRules::IsStrictlyInside(b, a, Lower)));
+
+    CleanupRules::Facts facts;
+    facts.uninstallerEnded = true;
+    facts.machineEntry = !a.empty() && (a[0] & 1);
+    facts.folder = Lower(a);
+    facts.programFiles = {Lower(b)};
+    facts.appData = Lower(parts[2]);
+    facts.profile = Lower(parts.size() > 3 ? parts[3] : std::wstring());
+    if (const auto cleanup = CleanupRules::FolderToDelete(facts)) {
+        Check(FileRules::IsStrictlyInside(cleanup->folder, cleanup->allowedRoot, Lower));
+    }
+
+    UninstallRules::CommandLine(a, Lower, [&](std::wstring_view path) { return path == b; });
+    return 0;
+}
