@@ -567,7 +567,7 @@ TEST_F(FirefoxSourceRegistry, ValuesNameAddOnsInTheDefaultView) {
     const std::wstring packed = Packed(sources, L"registered.xpi", zip);
     const std::wstring plain = Folder(sources, L"plain", Rdf("Plain Helper"));
     const std::wstring gone = Folder(sources, L"gone", Rdf("Gone Toolbar"));
-    fs::remove_all(gone);
+    TestFiles::RemoveTree(gone);
     const std::wstring only64 = Folder(sources, L"only64", Rdf("Sixty-Four Toolbar"));
 
     MachineSeed seed;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/TempFolder_win.h"
+#include "support/TestFiles_win.h"
 #include "support/ZipWriter.h"
 #include "system/Handles_win.h"
 #include "system/XString.h"
@@ -272,7 +273,7 @@ TEST_F(ShellZip, DamagedItemsThatAreAskedFor) {
         {"local header elsewhere", false, [](ZipWriter::Entry& e) { e.localHeaderOffset = 1; }},
     };
     for (const auto& c : cases) {
-        fs::remove_all(Out());
+        TestFiles::RemoveTree(Out().wstring());
         fs::create_directories(Out());
         ZipWriter zip;
         zip.Add("chrome.manifest", "written first");
@@ -283,7 +284,7 @@ TEST_F(ShellZip, DamagedItemsThatAreAskedFor) {
         EXPECT_EQ(Extracted(), std::set<std::wstring>{L"chrome.manifest"}) << c.what;
 
         // Not asked for, or already there: never read, never a fault.
-        fs::remove_all(Out());
+        TestFiles::RemoveTree(Out().wstring());
         fs::create_directories(Out());
         EXPECT_NO_THROW(Unzip(archive, L";chrome.manifest;")) << c.what;
         std::ofstream(Out() / L"install.rdf") << "mine";

@@ -50,7 +50,9 @@ inline void RemoveEntry(const std::wstring& path, DWORD attributes) {
 // Removes a file, a link or a folder with everything in it; a link anywhere in
 // the tree is removed without entering it. Nothing happens for a missing path.
 inline void RemoveTree(const std::wstring& path) {
-    const std::wstring full = Long(path);
+    // The long form takes a name literally: a trailing "\" would name nothing.
+    std::wstring full = Long(path);
+    while (full.size() > 7 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     detail::RemoveEntry(full, attributes);
