@@ -15,6 +15,7 @@
 #include "catalogue/FirefoxZip_win.h"
 #include "reports/Statistics_win.h"
 #include "system/Handles_win.h"
+#include "system/SystemLibrary_win.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int RunInteractive() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before any library is loaded: none may come from the program's folder.
+    RestrictDllSearchToSystemFolder();
     // Every start, in every mode, before anything else.
     RegisterZipFolderHandler();
 

@@ -1,15 +1,10 @@
 #include "catalogue/ExtensionIcon_win.h"
 
-// WIN32_LEAN_AND_MEAN leaves out IStream, which the GDI+ headers need.
-#include <objidl.h>
-
-#include <gdiplus.h>
-
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "catalogue/GdiPlus_win.h"
 #include "catalogue/IconRules.h"
 #include "system/XFile_win.h"
 
@@ -31,32 +26,6 @@ private:
     HDC dc_;
     HGDIOBJ previous_;
 };
-
-// GDI+ for the whole run, started by the first picture; never a failure for
-// the caller: without GDI+ no file is a picture.
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (started_) Gdiplus::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-
-    bool Started() const noexcept { return started_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool started_ = false;
-};
-
-bool GdiplusReady() {
-    static GdiplusSession session;
-    return session.Started();
-}
 
 HBITMAP AsBitmap(const UniqueGdiObj& object) noexcept { return static_cast<HBITMAP>(object.Get()); }
 
@@ -91,24 +60,32 @@ struct DrawnPicture {
 // when GDI+ cannot read the file or cannot decode it: GDI+ may decode only
 // while drawing, so a broken image shows up there and counts as unreadable.
 std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
-    if (!GdiplusReady()) return std::nullopt;
-    std::unique_ptr<Gdiplus::Image> picture(Gdiplus::Image::FromFile(file.c_str()));
-    if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return std::nullopt;
+    // Without GDI+ no file is a picture.
+    const GdiPlus::Api* gdiplus = GdiPlus::Started();
+    if (!gdiplus) return std::nullopt;
+    GdiPlus::UniqueImage picture;
+    if (gdiplus->GdipLoadImageFromFile(file.c_str(), picture.Put()) != Gdiplus::Ok || !picture) return std::nullopt;
     // For metafiles this is the size GDI+ gives their frame, in pixels.
-    const UINT width = picture->GetWidth();
-    const UINT height = picture->GetHeight();
+    UINT width = 0;
+    UINT height = 0;
+    gdiplus->GdipGetImageWidth(picture.Get(), &width);
+    gdiplus->GdipGetImageHeight(picture.Get(), &height);
     if (width == 0 || height == 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
 
     DrawnPicture drawn{CreateDib(static_cast<int>(width), static_cast<int>(height), 32), static_cast<int>(width),
                        static_cast<int>(height)};
     UniqueMemoryDc dc = CreateMemoryDc();
     Selection selected(dc.Get(), drawn.bitmap.Get());
-    Gdiplus::Graphics graphics(dc.Get());
-    if (graphics.GetLastStatus() != Gdiplus::Ok) throw std::runtime_error("no GDI+ graphics on a DIB");
+    GdiPlus::UniqueGraphics graphics;
+    if (gdiplus->GdipCreateFromHDC(dc.Get(), graphics.Put()) != Gdiplus::Ok || !graphics) {
+        throw std::runtime_error("no GDI+ graphics on a DIB");
+    }
     // One picture pixel to one bitmap pixel, whatever resolution the file claims.
-    graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    if (graphics.DrawImage(picture.get(), 0, 0, drawn.width, drawn.height) != Gdiplus::Ok) return std::nullopt;
+    gdiplus->GdipSetInterpolationMode(graphics.Get(), Gdiplus::InterpolationModeNearestNeighbor);
+    gdiplus->GdipSetPixelOffsetMode(graphics.Get(), Gdiplus::PixelOffsetModeHalf);
+    if (gdiplus->GdipDrawImageRectI(graphics.Get(), picture.Get(), 0, 0, drawn.width, drawn.height) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
     return drawn;
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/Extensions_win.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
+#include "system/SystemLibrary_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -90,6 +91,8 @@ int Remove(const std::vector<std::wstring>& ids) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Before any library is loaded: none may come from the program's folder.
+    RestrictDllSearchToSystemFolder();
     std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CliParse parse = ParseCliArguments(arguments);
     if (!parse.ok) {

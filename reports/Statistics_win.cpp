@@ -1,10 +1,11 @@
 #include "reports/Statistics_win.h"
 
 #include <windows.h>
-#include <wininet.h>
 
 #include "reports/HttpGet_win.h"
 #include "reports/Statistics.h"
+#include "reports/WinInet_win.h"
+#include "system/Logger.h"
 #include "system/XRegistry_win.h"
 
 #ifndef QUILLMERE_DEFAULT_REPORT_URL
@@ -12,8 +13,9 @@
 #endif
 
 bool IsInternetConnected() {
+    const WinInetApi* net = WinInet();
     DWORD kinds = 0;
-    return InternetGetConnectedState(&kinds, 0) != FALSE;
+    return net && net->InternetGetConnectedState(&kinds, 0) != FALSE;
 }
 
 std::wstring ReportServiceUrl() {
@@ -24,6 +26,10 @@ std::wstring ReportServiceUrl() {
 }
 
 void SendInstallStat(bool Install, std::uint8_t ProgramType) {
+    if (!WinInet()) {
+        Logger::Log(L"SendInstallStat: no WinINet, the report is not sent");
+        return;
+    }
     if (!IsInternetConnected()) return;
     const std::wstring flag = Statistics::FlagName(Install);
     const std::wstring key(Statistics::kFlagKey);

@@ -15,8 +15,11 @@ dir=$(cd "$dir" && pwd)
 
 export WINEPREFIX="$dir/prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts in a headless prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts in a headless prefix. A test may add
+# overrides of its own through QUILLMERE_WINE_DLL_OVERRIDES: Wine hands every
+# program the overrides of the first one in the chain, whatever a Windows
+# program puts in the environment of the programs it starts.
+export WINEDLLOVERRIDES="mscoree,mshtml=${QUILLMERE_WINE_DLL_OVERRIDES:+;$QUILLMERE_WINE_DLL_OVERRIDES}"
 
 # Debian's "wine" starts the 32-bit loader whenever wine32 is installed; on a
 # host whose kernel cannot run 32-bit programs only the 64-bit loader works.

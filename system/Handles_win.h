@@ -39,12 +39,18 @@ struct GdiObject {
     static void Close(Handle h) noexcept { DeleteObject(h); }
 };
 
-
 // Memory device contexts from CreateCompatibleDC.
 struct MemoryDc {
     using Handle = HDC;
     static Handle Invalid() noexcept { return nullptr; }
     static void Close(Handle h) noexcept { DeleteDC(h); }
+};
+
+// Modules from LoadLibrary and LoadLibraryEx, data-file loads included.
+struct Module {
+    using Handle = HMODULE;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { FreeLibrary(h); }
 };
 
 }  // namespace handle_traits
@@ -55,3 +61,4 @@ using UniqueFileHandle = UniqueResource<handle_traits::FileObject>;
 using UniqueHIcon = UniqueResource<handle_traits::Icon>;
 using UniqueGdiObj = UniqueResource<handle_traits::GdiObject>;
 using UniqueMemoryDc = UniqueResource<handle_traits::MemoryDc>;
+using UniqueHModule = UniqueResource<handle_traits::Module>;

@@ -1,5 +1,8 @@
 #include "system/VersionBlock.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "system/XString.h"
 
 namespace VersionBlock {
@@ -16,8 +19,83 @@ std::optional<std::uint16_t> Word(Bytes block, std::size_t position) {
 
 std::size_t AlignUp4(std::size_t position) { return (position + 3) & ~static_cast<std::size_t>(3); }
 
-bool EqualsAsciiNoCase(const std::wstring& a, const wchar_t* b) {
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) {
     return XString::AsciiLower(a) == XString::AsciiLower(b);
+}
+
+// One node as the sub-block walk sees it; every offset lies inside the block.
+struct Node {
+    std::size_t end = 0;       // one past the node's last byte
+    std::size_t value = 0;     // where the value starts (at most end)
+    std::size_t children = 0;  // where the first child would start
+    std::uint16_t valueLength = 0;
+    bool text = false;
+    std::wstring key;
+};
+
+// The node at start, which must lie inside [start, limit) whole. Nothing for a
+// zero length (the end of a list, as VerQueryValueW takes it) or any damage.
+std::optional<Node> ReadNode(Bytes block, Layout layout, std::size_t start, std::size_t limit) {
+    if (limit > block.size() || start >= limit) return std::nullopt;
+    auto length = Word(block, start);
+    if (!length || *length == 0 || *length > limit - start) return std::nullopt;
+    Node node;
+    node.end = start + *length;
+    const Bytes inside = block.first(node.end);
+    auto valueLength = Word(inside, start + 2);
+    if (!valueLength) return std::nullopt;
+    node.valueLength = *valueLength;
+
+    std::size_t cursor = start + 4;
+    if (layout == Layout::Wide32) {
+        auto type = Word(inside, cursor);
+        if (!type) return std::nullopt;
+        node.text = *type == 1;
+        cursor += 2;
+        for (;;) {
+            auto c = Word(inside, cursor);
+            if (!c) return std::nullopt;
+            cursor += 2;
+            if (*c == 0) break;
+            node.key += static_cast<wchar_t>(*c);
+        }
+    } else {
+        for (;;) {
+            if (cursor >= node.end) return std::nullopt;
+            std::uint8_t c = block[cursor++];
+            if (c == 0) break;
+            node.key += static_cast<wchar_t>(c);
+        }
+    }
+    node.value = std::min(AlignUp4(cursor), node.end);
+    const std::size_t valueBytes = node.text ? 2 * std::size_t{node.valueLength} : node.valueLength;
+    node.children = AlignUp4(node.value + valueBytes);
+    return node;
+}
+
+// The node a sub-block path names, with the block's layout.
+std::optional<std::pair<Node, Layout>> FindNode(Bytes block, std::wstring_view subBlock) {
+    auto layout = DetectLayout(block);
+    if (!layout) return std::nullopt;
+    std::optional<Node> node = ReadNode(block, *layout, 0, block.size());
+    while (node) {
+        const std::size_t slash = subBlock.find(L'\\');
+        const std::wstring_view part = subBlock.substr(0, slash);
+        subBlock = slash == std::wstring_view::npos ? std::wstring_view() : subBlock.substr(slash + 1);
+        if (!part.empty()) {
+            std::optional<Node> found;
+            for (std::size_t child = node->children; child < node->end && !found;) {
+                std::optional<Node> candidate = ReadNode(block, *layout, child, node->end);
+                if (!candidate) return std::nullopt;
+                if (EqualsAsciiNoCase(candidate->key, part)) found = std::move(candidate);
+                else child = AlignUp4(candidate->end);
+            }
+            node = std::move(found);
+        }
+        if (slash == std::wstring_view::npos) break;
+    }
+    if (!node) return std::nullopt;
+    return std::pair{std::move(*node), *layout};
 }
 
 }  // namespace
@@ -104,6 +182,31 @@ std::wstring QueryString(const Query& query, const std::wstring& field, const st
     }
     if (length <= 1) return {};
     return XString::Trim(XString::CutAtNul(*answer));
+}
+
+std::optional<Bytes> QueryValue(Bytes block, std::wstring_view subBlock) {
+    auto found = FindNode(block, subBlock);
+    if (!found) return std::nullopt;
+    const Node& node = found->first;
+    const bool wide = found->second == Layout::Wide32;
+    const std::size_t stated = wide && node.text ? 2 * std::size_t{node.valueLength} : node.valueLength;
+    return block.subspan(node.value, std::min(stated, node.end - node.value));
+}
+
+std::optional<std::wstring> QueryText(Bytes block, std::wstring_view subBlock) {
+    auto found = FindNode(block, subBlock);
+    if (!found) return std::nullopt;
+    const Node& node = found->first;
+    const Bytes room = block.subspan(node.value, node.end - node.value);
+    std::wstring text;
+    if (found->second == Layout::Wide32) {
+        const std::size_t chars = std::min<std::size_t>(node.valueLength, room.size() / 2);
+        for (std::size_t i = 0; i < chars; ++i) text += static_cast<wchar_t>(room[2 * i] | (room[2 * i + 1] << 8));
+    } else {
+        const std::size_t chars = std::min<std::size_t>(node.valueLength, room.size());
+        for (std::size_t i = 0; i < chars; ++i) text += static_cast<wchar_t>(room[i]);
+    }
+    return text;
 }
 
 }  // namespace VersionBlock

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace VersionBlock {
 
@@ -42,5 +43,23 @@ std::wstring TableFromTranslation(Bytes translation);
 using Query = std::function<std::optional<std::wstring>(const std::wstring& subBlock)>;
 std::wstring QueryString(const Query& query, const std::wstring& field, const std::wstring& preferredTable,
                          const std::wstring& fallbackTable);
+
+// Finds a node by its sub-block path the way VerQueryValueW does: the path's
+// parts, split at backslashes (empty parts skipped), name one child after
+// another from the root, keys compared without regard to ASCII case; "\"
+// alone names the root. The walk reads only what lies inside each node, each
+// node inside its parent and the root inside the block: a node that would
+// pass its parent, a zero-length node or a key without its NUL ends the walk
+// with nothing.
+//
+// QueryValue gives the node's value bytes: wValueLength characters of two
+// bytes for a text node (wType 1) of the 32-bit layout, else wValueLength
+// bytes. QueryText gives wValueLength characters as VerQueryValueW reports
+// them for text, whatever the node's type says. Both are cut short where the
+// node ends, so a length counted in bytes instead of characters still gives
+// the text in front of its NUL. The 16-bit layout's text is one byte a
+// character, widened as it is (its keys and values are ASCII in practice).
+std::optional<Bytes> QueryValue(Bytes block, std::wstring_view subBlock);
+std::optional<std::wstring> QueryText(Bytes block, std::wstring_view subBlock);
 
 }  // namespace VersionBlock

@@ -58,6 +58,76 @@ std::optional<bool> IconsFromProgram(const std::wstring& path, UniqueHIcon& smal
     return true;
 }
 
+// A program file mapped for reading its resources only: no code of it runs
+// and nothing it imports is loaded.
+UniqueHModule LoadForResources(const std::wstring& path) {
+    UniqueHModule module(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE));
+    // Windows XP knows no image-resource loads and refuses the flag.
+    if (!module) module.Reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    return module;
+}
+
+// The name of the first resource of a type, or of its first language.
+struct FirstResource {
+    std::wstring text;  // a named resource
+    WORD id = 0;        // a numbered one, when text is empty
+    WORD language = 0;
+    bool found = false;
+
+    LPCWSTR Name() const { return text.empty() ? MAKEINTRESOURCEW(id) : text.c_str(); }
+};
+
+BOOL CALLBACK TakeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) noexcept {
+    auto* first = reinterpret_cast<FirstResource*>(param);
+    try {
+        // The name is the system's only until the callback returns.
+        if (IS_INTRESOURCE(name)) first->id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+        else first->text = name;
+        first->found = true;
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+BOOL CALLBACK TakeFirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) noexcept {
+    auto* first = reinterpret_cast<FirstResource*>(param);
+    first->language = language;
+    first->found = true;
+    return FALSE;
+}
+
+// The version resource GetFileVersionInfo would take: number 1 (the
+// VS_VERSION_INFO resource) in any language, else the first version resource
+// of any name and language.
+HRSRC FindVersionResource(HMODULE module) {
+    constexpr WORD kVersionInfoId = 1;
+    if (HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(kVersionInfoId), RT_VERSION)) return info;
+    FirstResource first;
+    EnumResourceNamesW(module, RT_VERSION, TakeFirstName, reinterpret_cast<LONG_PTR>(&first));
+    if (!first.found) return nullptr;
+    if (HRSRC info = FindResourceW(module, first.Name(), RT_VERSION)) return info;
+    first.found = false;
+    EnumResourceLanguagesW(module, RT_VERSION, first.Name(), TakeFirstLanguage, reinterpret_cast<LONG_PTR>(&first));
+    if (!first.found) return nullptr;
+    return FindResourceExW(module, RT_VERSION, first.Name(), first.language);
+}
+
+// A copy of the file's version block, read without version.dll: that library
+// is no KnownDLL, so importing it would let a copy beside the program load
+// first.
+std::optional<std::vector<std::uint8_t>> VersionResourceOf(const std::wstring& path) {
+    UniqueHModule module = LoadForResources(path);
+    if (!module) return std::nullopt;
+    HRSRC info = FindVersionResource(module.Get());
+    if (!info) return std::nullopt;
+    const DWORD size = SizeofResource(module.Get(), info);
+    HGLOBAL loaded = LoadResource(module.Get(), info);
+    const auto* bytes = static_cast<const std::uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+    if (!bytes || size == 0) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
 }  // namespace
 
 bool XFile::PathExists(const std::wstring& path) {
@@ -81,18 +151,7 @@ bool XFile::ReadVersionHeader(std::span<const std::uint8_t> block, VersionBlock:
 
 std::wstring XFile::QueryVersionString(std::span<const std::uint8_t> block, const std::wstring& field,
                                        const std::wstring& preferredTable, const std::wstring& fallbackTable) {
-    auto query = [block](const std::wstring& subBlock) -> std::optional<std::wstring> {
-        void* value = nullptr;
-        UINT chars = 0;
-        if (!VerQueryValueW(block.data(), subBlock.c_str(), &value, &chars) || !value) return std::nullopt;
-        // The reported length comes from the file: never read past the block.
-        auto start = static_cast<const std::uint8_t*>(value);
-        const std::uint8_t* end = block.data() + block.size();
-        if (start < block.data() || start >= end) return std::nullopt;
-        size_t available = static_cast<size_t>(end - start) / sizeof(wchar_t);
-        if (chars > available) chars = static_cast<UINT>(available);
-        return std::wstring(static_cast<const wchar_t*>(value), chars);
-    };
+    auto query = [block](const std::wstring& subBlock) { return VersionBlock::QueryText(block, subBlock); };
     return VersionBlock::QueryString(query, field, preferredTable, fallbackTable);
 }
 
@@ -100,25 +159,19 @@ bool XFile::GetVersionInfo(const std::wstring& path, std::wstring& description, 
                            std::wstring& companyName, std::wstring& productName) {
     if (FileRules::IsNetworkPath(path)) return false;
     try {
-        std::vector<std::uint8_t> buffer;
+        std::optional<std::vector<std::uint8_t>> buffer;
         {
             RedirectionOff off;
-            DWORD ignored = 0;
-            DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-            if (size == 0) return false;
-            buffer.assign(size, 0);
-            if (!GetFileVersionInfoW(path.c_str(), 0, size, buffer.data())) return false;
+            buffer = VersionResourceOf(path);
         }
-        const std::span<const std::uint8_t> block(buffer);
+        if (!buffer) return false;
+        const std::span<const std::uint8_t> block(*buffer);
         const std::wstring fallback = VersionBlock::FindFallbackTable(block);
 
         std::wstring preferred;
-        void* translation = nullptr;
-        UINT bytes = 0;
-        if (VerQueryValueW(buffer.data(), L"\\VarFileInfo\\Translation", &translation, &bytes) && translation &&
-            bytes >= 4) {
-            preferred = VersionBlock::TableFromTranslation(
-                std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(translation), 4));
+        auto translation = VersionBlock::QueryValue(block, L"\\VarFileInfo\\Translation");
+        if (translation && translation->size() >= 4) {
+            preferred = VersionBlock::TableFromTranslation(translation->first(4));
         }
 
         std::wstring fields[4];

@@ -47,6 +47,17 @@ TEST(XFileVersionInfo, FieldsFromTheRightTable) {
     }
 }
 
+// As GetFileVersionInfo does, the first version resource counts when there is
+// none numbered 1, whatever its language.
+TEST(XFileVersionInfo, AVersionResourceOfAnotherNumberAndLanguage) {
+    std::wstring description, version, company, product;
+    ASSERT_TRUE(XFile::GetVersionInfo(Fixture(L"version_otherid.dll"), description, version, company, product));
+    EXPECT_EQ(description, L"Andere Nummer");
+    EXPECT_EQ(version, L"7.0");
+    EXPECT_EQ(company, L"Nummer GmbH");
+    EXPECT_EQ(product, L"Nummernleiste");
+}
+
 TEST(XFileVersionInfo, NoVersionInformationLeavesTheResultsAlone) {
     for (const std::wstring& path :
          {Fixture(L"version_none.dll"), Fixture(L"no_such_file.dll"), std::wstring(L"\\\\quillmere-no-host\\share\\t.dll")}) {

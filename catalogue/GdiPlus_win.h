@@ -1,0 +1,55 @@
+#pragma once
+// GDI+ through its flat API, loaded by name from the system folder on first
+// use rather than imported: gdiplus.dll is no KnownDLL, and an import would be
+// looked for in the program's folder first. (GDI+'s C++ classes call the flat
+// API as imports, so only the flat API is used.) Started once, GDI+ stays for
+// the rest of the run and is shut down at its end.
+
+#include <windows.h>
+// WIN32_LEAN_AND_MEAN leaves out IStream, which the GDI+ headers need.
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include "system/UniqueResource.h"
+
+namespace GdiPlus {
+
+namespace flat = Gdiplus::DllExports;
+
+struct Api {
+    decltype(&Gdiplus::GdiplusStartup) GdiplusStartup;
+    decltype(&Gdiplus::GdiplusShutdown) GdiplusShutdown;
+    decltype(&flat::GdipLoadImageFromFile) GdipLoadImageFromFile;
+    decltype(&flat::GdipGetImageWidth) GdipGetImageWidth;
+    decltype(&flat::GdipGetImageHeight) GdipGetImageHeight;
+    decltype(&flat::GdipDisposeImage) GdipDisposeImage;
+    decltype(&flat::GdipCreateFromHDC) GdipCreateFromHDC;
+    decltype(&flat::GdipSetInterpolationMode) GdipSetInterpolationMode;
+    decltype(&flat::GdipSetPixelOffsetMode) GdipSetPixelOffsetMode;
+    decltype(&flat::GdipDrawImageRectI) GdipDrawImageRectI;
+    decltype(&flat::GdipDeleteGraphics) GdipDeleteGraphics;
+};
+
+// The entry points of a started GDI+, or null when it cannot be loaded or
+// started; the first call that finds it so writes that to the log.
+const Api* Started();
+
+namespace traits {
+// Images and graphics can only have come from a started GDI+.
+struct Image {
+    using Handle = Gdiplus::GpImage*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { Started()->GdipDisposeImage(h); }
+};
+struct Graphics {
+    using Handle = Gdiplus::GpGraphics*;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { Started()->GdipDeleteGraphics(h); }
+};
+}  // namespace traits
+
+using UniqueImage = UniqueResource<traits::Image>;
+using UniqueGraphics = UniqueResource<traits::Graphics>;
+
+}  // namespace GdiPlus
