@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "app/Application_win.h"
 #include "app/Entry.h"
 #include "reports/Statistics_win.h"
 #include "system/Handles_win.h"
+#include "ui/Application_win.h"
 
 UINT RestoreMessage = 0;
 

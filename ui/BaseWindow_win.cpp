@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/Application_win.h"
+#include "ui/Application_win.h"
 
 TBaseWindow::~TBaseWindow() {
     if (hwnd_) {

@@ -1,8 +1,9 @@
-#include "app/Application_win.h"
+#include "ui/Application_win.h"
 
 #include <stdexcept>
 #include <utility>
 
+#include "system/Logger.h"
 #include "system/XString.h"
 
 namespace {
@@ -23,11 +24,7 @@ TApplication& TApplication::Instance() {
     return application;
 }
 
-TApplication::TApplication() {
-    reportError_ = [this](const std::wstring& text) {
-        MessageBoxW(mainWindow_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
-    };
-}
+TApplication::TApplication() = default;
 
 TApplication::ErrorReporter TApplication::SetErrorReporter(ErrorReporter reporter) {
     return std::exchange(reportError_, std::move(reporter));
@@ -36,7 +33,10 @@ TApplication::ErrorReporter TApplication::SetErrorReporter(ErrorReporter reporte
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         std::wstring text = DescribeError(error);
-        if (reportError_) reportError_(text);
+        if (reportError_)
+            reportError_(text);
+        else
+            Logger::Log(L"TApplication.HandleException: no error report installed: " + text);
     } catch (...) {
         // Nothing is left to report with.
     }
