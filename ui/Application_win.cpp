@@ -5,6 +5,7 @@
 
 #include "system/Logger.h"
 #include "system/XString.h"
+#include "ui/DialogKeys_win.h"
 
 namespace {
 std::wstring DescribeError(std::exception_ptr error) {
@@ -47,6 +48,7 @@ void TApplication::Dispatch(MSG& message) noexcept {
         bool handled = false;
         if (onMessage_) onMessage_(message, handled);
         if (handled) return;
+        if (HandleDialogKey(message)) return;
     } catch (...) {
         HandleException(std::current_exception());
     }
@@ -59,6 +61,19 @@ int TApplication::Run() {
     BOOL got = 0;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) Dispatch(message);
     return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+bool TApplication::ProcessNextMessage() {
+    MSG message{};
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return false;
+    }
+    // -1: no message to wait for on this thread; an outer loop decides.
+    if (got < 0) return false;
+    Dispatch(message);
+    return true;
 }
 
 bool TApplication::ProcessMessages() {

@@ -21,7 +21,8 @@ public:
     HWND MainWindow() const noexcept { return mainWindow_; }
 
     // Sees every message the loop retrieves, before it is dispatched; setting
-    // handled stops the dispatch.
+    // handled stops the dispatch. The dialog keys (DialogKeys_win.h) come after
+    // it.
     using MessageHook = std::function<void(MSG& message, bool& handled)>;
     void SetOnMessage(MessageHook hook) { onMessage_ = std::move(hook); }
 
@@ -33,6 +34,9 @@ public:
 
     // Runs the message loop until WM_QUIT; returns its exit code.
     int Run();
+    // Waits for the next message and handles it: the step of a modal window's
+    // loop. False once WM_QUIT was seen; it is posted again for the outer loop.
+    bool ProcessNextMessage();
     // Handles the messages waiting in the queue, then returns; false once
     // WM_QUIT was seen.
     bool ProcessMessages();
