@@ -44,8 +44,9 @@ bool TBaseWindow::CreateHandle(const CreateParams& params) {
         wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         if (!RegisterClassExW(&wc)) return false;
     }
+    HMENU id = (params.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(params.id)) : nullptr;
     CreateWindowExW(params.exStyle, params.className, params.caption.c_str(), params.style, params.x, params.y,
-                    params.width, params.height, params.parent, nullptr, instance, this);
+                    params.width, params.height, params.parent, id, instance, this);
     return hwnd_ != nullptr;
 }
 

@@ -65,6 +65,8 @@ protected:
         DWORD exStyle = 0;
         int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
         HWND parent = nullptr;
+        // The control ID of a child window (WS_CHILD).
+        int id = 0;
         HBRUSH background = nullptr;
         HCURSOR cursor = nullptr;
     };

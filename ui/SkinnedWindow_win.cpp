@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "ui/PictureButton_win.h"
 #include "ui/SkinRegion_win.h"
 
 bool TSkinnedWindow::SetBackground(UniqueGdiObj bitmap) {
@@ -49,6 +50,10 @@ LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return background_ ? 1 : DefaultHandler(message, wParam, lParam);
         case WM_PAINT:
             Paint();
+            return 0;
+        case WM_MOUSEMOVE:
+            // Over the background: every picture button goes back to normal.
+            TPictureButton::MouseMoved(Handle(), nullptr);
             return 0;
         default:
             return TBaseWindow::HandleMessage(message, wParam, lParam);
