@@ -67,6 +67,7 @@ int TBaseWindow::ShowModal() {
         // activation goes back to one of them and not to another program.
     }
     const int result = modalResult_ == mrNone ? mrCancel : modalResult_;
+    modalResult_ = result;
     if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
     if (previous && previous != hwnd && IsWindow(previous)) SetActiveWindow(previous);
     modal_ = false;

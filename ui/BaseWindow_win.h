@@ -37,7 +37,8 @@ public:
     // mrCancel and the quit request goes on to the outer loop.
     int ShowModal();
     bool Modal() const noexcept { return modal_; }
-    // Setting anything but mrNone ends a modal showing with that answer.
+    // Setting anything but mrNone ends a modal showing with that answer. After
+    // a showing, the answer ShowModal gave.
     void SetModalResult(int result) noexcept;
     int ModalResult() const noexcept { return modalResult_; }
 

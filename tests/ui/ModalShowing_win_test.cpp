@@ -100,6 +100,7 @@ TEST_F(ModalShowingTest, ReturnsTheAnswerTheWindowGives) {
         {"a number of the window's own", [](TBaseWindow& w) { w.SetModalResult(1234); }, 1234},
         {"Close", [](TBaseWindow& w) { w.Close(); }, mrCancel},
         {"WM_CLOSE from outside", [](TBaseWindow& w) { PostMessageW(w.Handle(), WM_CLOSE, 0, 0); }, mrCancel},
+        {"destroyed while showing", [](TBaseWindow& w) { DestroyWindow(w.Handle()); }, mrCancel},
     };
     for (const Answer& answer : answers) {
         SCOPED_TRACE(answer.name);
