@@ -9,6 +9,8 @@
 #include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/DragBand.h"
+#include "ui/PaintScope_win.h"
+#include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ui/HoverRules.h"
+#include "ui/PaintScope_win.h"
+#include "ui/SelectScope_win.h"
 
 TPictureButton::TPictureButton(HWND parent, const Spec& spec, UniqueGdiObj normal, UniqueGdiObj highlighted)
     : normal_(std::move(normal)), highlightedPicture_(std::move(highlighted)), font_(spec.font),

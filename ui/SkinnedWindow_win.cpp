@@ -2,7 +2,9 @@
 
 #include <windowsx.h>
 
+#include "ui/PaintScope_win.h"
 #include "ui/PictureButton_win.h"
+#include "ui/SelectScope_win.h"
 #include "ui/SkinRegion_win.h"
 
 bool TSkinnedWindow::SetBackground(UniqueGdiObj bitmap) {

@@ -13,6 +13,7 @@
 #include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/PictureButton_win.h"
+#include "ui/SelectScope_win.h"
 #include "ui/SkinnedWindow_win.h"
 
 namespace {
