@@ -4,10 +4,13 @@
 
 #include <stdexcept>
 
-#include "app/Application_win.h"
 #include "app/Entry.h"
 #include "reports/Statistics_win.h"
 #include "system/Handles_win.h"
+#include "ui/Application_win.h"
+#include "ui/DragBand.h"
+#include "ui/PaintScope_win.h"
+#include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
 
@@ -16,8 +19,7 @@ constexpr wchar_t kClassName[] = L"TForm1";
 constexpr int kTitleBandHeight = 22;
 // The drag band: above the description (top 29) and left of the About button
 // (left 570) less a margin of 8.
-constexpr int kDragBandBottom = 29;
-constexpr int kDragBandRight = 570 - 8;
+constexpr TDragBand kDragBand{29, 570 - 8};
 constexpr COLORREF kBodyColour = RGB(0xEE, 0xEE, 0xEE);
 constexpr COLORREF kBandColour = RGB(0xC8, 0x1E, 0x1E);
 }  // namespace
@@ -75,9 +77,7 @@ LRESULT TForm1::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
     LRESULT hit = DefaultHandler(WM_NCHITTEST, wParam, lParam);
     RECT window{};
     GetWindowRect(Handle(), &window);
-    int x = GET_X_LPARAM(lParam);
-    int y = GET_Y_LPARAM(lParam);
-    if (y < window.top + kDragBandBottom && x < window.left + kDragBandRight) return HTCAPTION;
+    if (kDragBand.Drags(window.left, window.top, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return HTCAPTION;
     return hit;
 }
 

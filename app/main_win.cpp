@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Application_win.h"
 #include "app/Entry.h"
+#include "app/ErrorReport_win.h"
 #include "app/Unit1_win.h"
 #include "catalogue/FirefoxZip_win.h"
 #include "reports/Statistics_win.h"
 #include "system/Handles_win.h"
 #include "system/SystemLibrary_win.h"
+#include "ui/Application_win.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int RunInteractive() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before any library is loaded: none may come from the program's folder.
     RestrictDllSearchToSystemFolder();
+    InstallErrorReport();
     // Every start, in every mode, before anything else.
     RegisterZipFolderHandler();
 

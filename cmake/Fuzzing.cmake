@@ -6,6 +6,7 @@
 # quillmere_add_fuzz_target(name source [dictionary])
 function(quillmere_add_fuzz_target name source)
     add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE quillmere_core)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

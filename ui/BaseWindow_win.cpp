@@ -2,7 +2,14 @@
 
 #include <exception>
 
-#include "app/Application_win.h"
+#include "ui/Application_win.h"
+#include "ui/DisabledWindows_win.h"
+
+namespace {
+// Where a window keeps its object. A window property rather than the user data
+// slot: FromHandle asks any window, and only ours can have this property.
+constexpr wchar_t kSelfProperty[] = L"Quillmere.TBaseWindow";
+}  // namespace
 
 TBaseWindow::~TBaseWindow() {
     if (hwnd_) {
@@ -10,10 +17,19 @@ TBaseWindow::~TBaseWindow() {
         // destruction go to the default handler only.
         HWND hwnd = hwnd_;
         hwnd_ = nullptr;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        Detach(hwnd);
         DestroyWindow(hwnd);
     }
 }
+
+TBaseWindow* TBaseWindow::FromHandle(HWND hwnd) noexcept {
+    if (!hwnd) return nullptr;
+    return static_cast<TBaseWindow*>(GetPropW(hwnd, kSelfProperty));
+}
+
+void TBaseWindow::Attach(HWND hwnd, TBaseWindow* self) noexcept { SetPropW(hwnd, kSelfProperty, self); }
+
+void TBaseWindow::Detach(HWND hwnd) noexcept { RemovePropW(hwnd, kSelfProperty); }
 
 bool TBaseWindow::CreateHandle(const CreateParams& params) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -28,9 +44,45 @@ bool TBaseWindow::CreateHandle(const CreateParams& params) {
         wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         if (!RegisterClassExW(&wc)) return false;
     }
+    HMENU id = (params.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(params.id)) : nullptr;
     CreateWindowExW(params.exStyle, params.className, params.caption.c_str(), params.style, params.x, params.y,
-                    params.width, params.height, params.parent, nullptr, instance, this);
+                    params.width, params.height, params.parent, id, instance, this);
     return hwnd_ != nullptr;
+}
+
+int TBaseWindow::ShowModal() {
+    if (!hwnd_ || modal_) return mrCancel;
+    const HWND hwnd = hwnd_;
+    const HWND previous = GetActiveWindow();
+    modal_ = true;
+    modalResult_ = mrNone;
+    {
+        TDisabledWindows others(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        SetActiveWindow(hwnd);
+        TApplication& application = TApplication::Instance();
+        while (hwnd_ && modalResult_ == mrNone)
+            if (!application.ProcessNextMessage()) break;
+        // The others are enabled again before this window hides, so that the
+        // activation goes back to one of them and not to another program.
+    }
+    const int result = modalResult_ == mrNone ? mrCancel : modalResult_;
+    modalResult_ = result;
+    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (previous && previous != hwnd && IsWindow(previous)) SetActiveWindow(previous);
+    modal_ = false;
+    return result;
+}
+
+void TBaseWindow::SetModalResult(int result) noexcept {
+    modalResult_ = result;
+    // The modal loop waits in GetMessage, which returns only for a posted
+    // message: one wakes it when the answer came from a sent one.
+    if (modal_ && result != mrNone && hwnd_) PostMessageW(hwnd_, WM_NULL, 0, 0);
+}
+
+void TBaseWindow::Close() noexcept {
+    if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 LRESULT TBaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -38,6 +90,10 @@ LRESULT TBaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TBaseWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_CLOSE && modal_) {
+        SetModalResult(mrCancel);
+        return 0;
+    }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
@@ -46,21 +102,25 @@ LRESULT CALLBACK TBaseWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     if (message == WM_NCCREATE) {
         self = static_cast<TBaseWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        Attach(hwnd, self);
     } else {
-        self = reinterpret_cast<TBaseWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        self = FromHandle(hwnd);
     }
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
 
     LRESULT result = 0;
     try {
-        result = self->HandleMessage(message, wParam, lParam);
+        if ((message == WM_COMMAND || message == WM_NOTIFY) && self->routes_.Route(message, wParam, lParam, result)) {
+            // taken by a control's handler
+        } else {
+            result = self->HandleMessage(message, wParam, lParam);
+        }
     } catch (...) {
         TApplication::Instance().HandleException(std::current_exception());
         result = message == WM_NCCREATE ? FALSE : 0;
     }
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        Detach(hwnd);
         self->hwnd_ = nullptr;
     }
     return result;

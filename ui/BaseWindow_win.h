@@ -1,12 +1,20 @@
 #pragma once
 // Base of every window of the program. It owns its HWND (destroyed with the
 // object unless the window went first), takes `this` at WM_NCCREATE and routes
-// messages to the virtual HandleMessage. No exception crosses the window
-// procedure: it goes to the application's error report instead.
+// messages: commands and notifications of its controls to the handlers
+// registered by control ID, the rest to the virtual HandleMessage. No exception
+// crosses the window procedure: it goes to the application's error report
+// instead. A window shows either modelessly or modally (ShowModal), and owns
+// the fonts of the controls it creates.
 
 #include <windows.h>
 
 #include <string>
+
+#include "ui/CommandRoutes_win.h"
+#include "ui/Controls_win.h"
+#include "ui/FontCache_win.h"
+#include "ui/ModalResult.h"
 
 class TBaseWindow {
 public:
@@ -17,6 +25,39 @@ public:
 
     HWND Handle() const noexcept { return hwnd_; }
 
+    // The object behind a window of this program, or null for any other
+    // window (a control, a system window, one already destroyed).
+    static TBaseWindow* FromHandle(HWND hwnd) noexcept;
+
+    // Shows the window and keeps the program in a message loop of its own
+    // until the window sets a result or closes (closing answers mrCancel);
+    // every other window of the program is disabled meanwhile. A modal window
+    // may show another one modally. The window is hidden, not destroyed,
+    // afterwards. When the program is asked to quit meanwhile, the answer is
+    // mrCancel and the quit request goes on to the outer loop.
+    int ShowModal();
+    bool Modal() const noexcept { return modal_; }
+    // Setting anything but mrNone ends a modal showing with that answer. After
+    // a showing, the answer ShowModal gave.
+    void SetModalResult(int result) noexcept;
+    int ModalResult() const noexcept { return modalResult_; }
+
+    // Asks the window to close, as the user does (WM_CLOSE): a modal window
+    // answers mrCancel, any other goes the way its WM_CLOSE handling says.
+    void Close() noexcept;
+
+    // Esc closes the window (see DialogKeys_win.h).
+    void SetCloseOnEscape(bool closes) noexcept { closeOnEscape_ = closes; }
+    bool CloseOnEscape() const noexcept { return closeOnEscape_; }
+
+    // Handlers of the controls' WM_COMMAND and WM_NOTIFY, by control ID.
+    void OnCommand(int id, TCommandRoutes::CommandHandler handler) { routes_.OnCommand(id, std::move(handler)); }
+    void OnNotify(int id, TCommandRoutes::NotifyHandler handler) { routes_.OnNotify(id, std::move(handler)); }
+
+    // A child control with its font from this window's cache; null on failure.
+    HWND AddControl(const TControlSpec& spec) { return CreateControl(hwnd_, spec, fonts_); }
+    TFontCache& Fonts() noexcept { return fonts_; }
+
 protected:
     struct CreateParams {
         const wchar_t* className = nullptr;
@@ -25,6 +66,8 @@ protected:
         DWORD exStyle = 0;
         int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
         HWND parent = nullptr;
+        // The control ID of a child window (WS_CHILD).
+        int id = 0;
         HBRUSH background = nullptr;
         HCURSOR cursor = nullptr;
     };
@@ -32,38 +75,21 @@ protected:
     bool CreateHandle(const CreateParams& params);
 
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The system's handling, except that WM_CLOSE of a modal window answers
+    // mrCancel instead of destroying it.
     LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    static void Attach(HWND hwnd, TBaseWindow* self) noexcept;
+    static void Detach(HWND hwnd) noexcept;
+
+    // Declared before anything that a control may borrow from: the controls
+    // go with the window in the destructor's body, before the fonts.
+    TFontCache fonts_;
+    TCommandRoutes routes_;
     HWND hwnd_ = nullptr;
-};
-
-// BeginPaint and EndPaint as one scope.
-class PaintScope {
-public:
-    explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
-    ~PaintScope() { EndPaint(hwnd_, &ps_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC Dc() const noexcept { return dc_; }
-    const RECT& Area() const noexcept { return ps_.rcPaint; }
-
-private:
-    HWND hwnd_;
-    PAINTSTRUCT ps_{};
-    HDC dc_;
-};
-
-// SelectObject for the length of a scope.
-class SelectScope {
-public:
-    SelectScope(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~SelectScope() { SelectObject(dc_, old_); }
-    SelectScope(const SelectScope&) = delete;
-    SelectScope& operator=(const SelectScope&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
+    bool modal_ = false;
+    bool closeOnEscape_ = false;
+    int modalResult_ = mrNone;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ZipWriter.h"
+#include "support/ZipWriter.h"
 
 using namespace ZipReader;
 

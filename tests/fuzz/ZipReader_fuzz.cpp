@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "catalogue/ZipReader.h"
-#include "tests/support/ZipWriter.h"
+#include "support/ZipWriter.h"
 
 namespace {
 

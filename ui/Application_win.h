@@ -1,8 +1,8 @@
 #pragma once
 // The application object: its title, its main window, the message loop with its
 // application-wide message hook, and the top-level error report. An exception
-// that escapes an event handler is shown in a message box and the program goes
-// on.
+// that escapes an event handler goes to the error report that the program
+// installs, and the loop goes on.
 
 #include <windows.h>
 
@@ -21,17 +21,22 @@ public:
     HWND MainWindow() const noexcept { return mainWindow_; }
 
     // Sees every message the loop retrieves, before it is dispatched; setting
-    // handled stops the dispatch.
+    // handled stops the dispatch. The dialog keys (DialogKeys_win.h) come after
+    // it.
     using MessageHook = std::function<void(MSG& message, bool& handled)>;
     void SetOnMessage(MessageHook hook) { onMessage_ = std::move(hook); }
 
-    // Shows an error text to the user. The default is a message box; tests
-    // install their own.
+    // Shows an error text to the user. The program installs its own (a message
+    // box in its own words); until then an error only reaches Logger. Tests
+    // install theirs.
     using ErrorReporter = std::function<void(const std::wstring& text)>;
     ErrorReporter SetErrorReporter(ErrorReporter reporter);
 
     // Runs the message loop until WM_QUIT; returns its exit code.
     int Run();
+    // Waits for the next message and handles it: the step of a modal window's
+    // loop. False once WM_QUIT was seen; it is posted again for the outer loop.
+    bool ProcessNextMessage();
     // Handles the messages waiting in the queue, then returns; false once
     // WM_QUIT was seen.
     bool ProcessMessages();

@@ -1,4 +1,4 @@
-#include "app/Application_win.h"
+#include "ui/Application_win.h"
 
 #include <gtest/gtest.h>
 

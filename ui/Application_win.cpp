@@ -1,9 +1,11 @@
-#include "app/Application_win.h"
+#include "ui/Application_win.h"
 
 #include <stdexcept>
 #include <utility>
 
+#include "system/Logger.h"
 #include "system/XString.h"
+#include "ui/DialogKeys_win.h"
 
 namespace {
 std::wstring DescribeError(std::exception_ptr error) {
@@ -23,11 +25,7 @@ TApplication& TApplication::Instance() {
     return application;
 }
 
-TApplication::TApplication() {
-    reportError_ = [this](const std::wstring& text) {
-        MessageBoxW(mainWindow_, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
-    };
-}
+TApplication::TApplication() = default;
 
 TApplication::ErrorReporter TApplication::SetErrorReporter(ErrorReporter reporter) {
     return std::exchange(reportError_, std::move(reporter));
@@ -36,7 +34,10 @@ TApplication::ErrorReporter TApplication::SetErrorReporter(ErrorReporter reporte
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         std::wstring text = DescribeError(error);
-        if (reportError_) reportError_(text);
+        if (reportError_)
+            reportError_(text);
+        else
+            Logger::Log(L"TApplication.HandleException: no error report installed: " + text);
     } catch (...) {
         // Nothing is left to report with.
     }
@@ -47,6 +48,7 @@ void TApplication::Dispatch(MSG& message) noexcept {
         bool handled = false;
         if (onMessage_) onMessage_(message, handled);
         if (handled) return;
+        if (HandleDialogKey(message)) return;
     } catch (...) {
         HandleException(std::current_exception());
     }
@@ -59,6 +61,19 @@ int TApplication::Run() {
     BOOL got = 0;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) Dispatch(message);
     return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+bool TApplication::ProcessNextMessage() {
+    MSG message{};
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return false;
+    }
+    // -1: no message to wait for on this thread; an outer loop decides.
+    if (got < 0) return false;
+    Dispatch(message);
+    return true;
 }
 
 bool TApplication::ProcessMessages() {

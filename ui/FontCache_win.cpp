@@ -1,0 +1,39 @@
+#include "ui/FontCache_win.h"
+
+namespace {
+int ScreenPixelsPerInch() noexcept {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 96;
+    int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return perInch > 0 ? perInch : 96;
+}
+}  // namespace
+
+int TFontCache::LogicalHeight(const TFontSpec& spec, int pixelsPerInch) noexcept {
+    if (spec.unit == TFontSpec::Unit::pixels) return -spec.size;
+    return -MulDiv(spec.size, pixelsPerInch, 72);
+}
+
+HFONT TFontCache::Get(const TFontSpec& spec) {
+    const int height = LogicalHeight(spec, ScreenPixelsPerInch());
+    Key key{spec.face, height, spec.bold, spec.underline};
+    auto found = fonts_.find(key);
+    if (found != fonts_.end()) return static_cast<HFONT>(found->second.Get());
+
+    LOGFONTW font{};
+    font.lfHeight = height;
+    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfUnderline = spec.underline ? TRUE : FALSE;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
+    UniqueGdiObj made(CreateFontIndirectW(&font));
+    if (!made) return nullptr;
+    HFONT handle = static_cast<HFONT>(made.Get());
+    fonts_.emplace(std::move(key), std::move(made));
+    return handle;
+}

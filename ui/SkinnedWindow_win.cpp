@@ -1,0 +1,63 @@
+#include "ui/SkinnedWindow_win.h"
+
+#include <windowsx.h>
+
+#include "ui/PaintScope_win.h"
+#include "ui/PictureButton_win.h"
+#include "ui/SelectScope_win.h"
+#include "ui/SkinRegion_win.h"
+
+bool TSkinnedWindow::SetBackground(UniqueGdiObj bitmap) {
+    UniqueGdiObj shape = CreateSkinRegion(static_cast<HBITMAP>(bitmap.Get()));
+    if (!shape) return false;
+    background_ = std::move(bitmap);
+    // Once set, the region belongs to the system.
+    if (SetWindowRgn(Handle(), static_cast<HRGN>(shape.Get()), TRUE)) (void)shape.Release();
+    InvalidateRect(Handle(), nullptr, FALSE);
+    return true;
+}
+
+bool TSkinnedWindow::LoadBackground(int id) {
+    UniqueGdiObj bitmap(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                                   LR_CREATEDIBSECTION));
+    return bitmap && SetBackground(std::move(bitmap));
+}
+
+LRESULT TSkinnedWindow::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
+    const LRESULT hit = DefaultHandler(WM_NCHITTEST, wParam, lParam);
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    if (band_.Drags(window.left, window.top, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return HTCAPTION;
+    return hit;
+}
+
+void TSkinnedWindow::Paint() {
+    PaintScope paint(Handle());
+    if (!background_) return;
+    UniqueMemoryDc source(CreateCompatibleDC(paint.Dc()));
+    if (!source) return;
+    BITMAP size{};
+    GetObjectW(background_.Get(), sizeof(size), &size);
+    SelectScope selected(source.Get(), background_.Get());
+    BitBlt(paint.Dc(), 0, 0, size.bmWidth, size.bmHeight < 0 ? -size.bmHeight : size.bmHeight, source.Get(), 0, 0,
+           SRCCOPY);
+}
+
+LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCHITTEST:
+            return WMNCHitTest(wParam, lParam);
+        case WM_ERASEBKGND:
+            // The picture covers the whole window.
+            return background_ ? 1 : DefaultHandler(message, wParam, lParam);
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_MOUSEMOVE:
+            // Over the background: every picture button goes back to normal.
+            TPictureButton::MouseMoved(Handle(), nullptr);
+            return 0;
+        default:
+            return TBaseWindow::HandleMessage(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A window drawn entirely by its background picture: borderless, shaped by the
+// picture (the key-coloured border cut away), dragged by a band along its top.
+// The picture comes from the program's resources or from a bitmap the caller
+// hands over; the window owns it and paints it at the top-left corner.
+
+#include <windows.h>
+
+#include "system/Handles_win.h"
+#include "ui/BaseWindow_win.h"
+#include "ui/DragBand.h"
+
+class TSkinnedWindow : public TBaseWindow {
+public:
+    // Takes the bitmap over, paints it and gives the window its shape.
+    // False, and the window left as it was, for a bitmap that gives no shape.
+    bool SetBackground(UniqueGdiObj bitmap);
+    // The bitmap resource `id` of the program.
+    bool LoadBackground(int id);
+    HBITMAP Background() const noexcept { return static_cast<HBITMAP>(background_.Get()); }
+
+    void SetDragBand(const TDragBand& band) noexcept { band_ = band; }
+    const TDragBand& DragBand() const noexcept { return band_; }
+
+protected:
+    // Paints the background, answers the hit test for the band; the rest goes
+    // to the base class.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The drag band (WMNCHitTest of the windows' designs).
+    LRESULT WMNCHitTest(WPARAM wParam, LPARAM lParam);
+
+private:
+    void Paint();
+
+    UniqueGdiObj background_;
+    TDragBand band_;
+};
