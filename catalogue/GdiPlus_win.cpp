@@ -1,6 +1,5 @@
 #include "catalogue/GdiPlus_win.h"
 
-#include <cstring>
 #include <optional>
 
 #include "system/Logger.h"
@@ -9,13 +8,6 @@
 namespace GdiPlus {
 
 namespace {
-
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& entry) {
-    entry = ProcAddressOf<Fn>(module, name);
-    if (!entry) Logger::Log(L"GdiPlus: gdiplus.dll has no " + std::wstring(name, name + strlen(name)));
-    return entry != nullptr;
-}
 
 std::optional<Api> Load() {
     // Windows keeps GDI+ side by side in WinSxS; from Vista on the system
@@ -28,17 +20,18 @@ std::optional<Api> Load() {
     }
     Api api{};
     const HMODULE m = module.Get();
-    bool complete = Resolve(m, "GdiplusStartup", api.GdiplusStartup);
-    complete = Resolve(m, "GdiplusShutdown", api.GdiplusShutdown) && complete;
-    complete = Resolve(m, "GdipLoadImageFromFile", api.GdipLoadImageFromFile) && complete;
-    complete = Resolve(m, "GdipGetImageWidth", api.GdipGetImageWidth) && complete;
-    complete = Resolve(m, "GdipGetImageHeight", api.GdipGetImageHeight) && complete;
-    complete = Resolve(m, "GdipDisposeImage", api.GdipDisposeImage) && complete;
-    complete = Resolve(m, "GdipCreateFromHDC", api.GdipCreateFromHDC) && complete;
-    complete = Resolve(m, "GdipSetInterpolationMode", api.GdipSetInterpolationMode) && complete;
-    complete = Resolve(m, "GdipSetPixelOffsetMode", api.GdipSetPixelOffsetMode) && complete;
-    complete = Resolve(m, "GdipDrawImageRectI", api.GdipDrawImageRectI) && complete;
-    complete = Resolve(m, "GdipDeleteGraphics", api.GdipDeleteGraphics) && complete;
+    auto resolve = [m](const char* name, auto& entry) { return ResolveEntry(m, L"GdiPlus: gdiplus.dll", name, entry); };
+    bool complete = resolve("GdiplusStartup", api.GdiplusStartup);
+    complete = resolve("GdiplusShutdown", api.GdiplusShutdown) && complete;
+    complete = resolve("GdipLoadImageFromFile", api.GdipLoadImageFromFile) && complete;
+    complete = resolve("GdipGetImageWidth", api.GdipGetImageWidth) && complete;
+    complete = resolve("GdipGetImageHeight", api.GdipGetImageHeight) && complete;
+    complete = resolve("GdipDisposeImage", api.GdipDisposeImage) && complete;
+    complete = resolve("GdipCreateFromHDC", api.GdipCreateFromHDC) && complete;
+    complete = resolve("GdipSetInterpolationMode", api.GdipSetInterpolationMode) && complete;
+    complete = resolve("GdipSetPixelOffsetMode", api.GdipSetPixelOffsetMode) && complete;
+    complete = resolve("GdipDrawImageRectI", api.GdipDrawImageRectI) && complete;
+    complete = resolve("GdipDeleteGraphics", api.GdipDeleteGraphics) && complete;
     if (!complete) {
         Logger::Log(L"GdiPlus: gdiplus.dll is incomplete; pictures are not read");
         return std::nullopt;

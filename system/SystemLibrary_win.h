@@ -10,6 +10,7 @@
 #include <string>
 
 #include "system/Handles_win.h"
+#include "system/Logger.h"
 
 // The library from the system folder (for a 32-bit process on 64-bit Windows,
 // the folder the system maps to its 32-bit libraries), with the libraries it
@@ -26,4 +27,13 @@ bool RestrictDllSearchToSystemFolder();
 template <typename Fn>
 Fn ProcAddressOf(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Looks up one entry point for a table of them; a missing one is logged under
+// the library's name, so an incomplete library says what it lacks.
+template <typename Fn>
+bool ResolveEntry(HMODULE module, const wchar_t* library, const char* name, Fn& entry) {
+    entry = ProcAddressOf<Fn>(module, name);
+    if (!entry) Logger::Log(std::wstring(library) + L" has no " + std::wstring(name, name + std::char_traits<char>::length(name)));
+    return entry != nullptr;
 }
