@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the language files of assets/lang/ from the table below.
+
+Each file is a Windows INI file in UTF-16LE with a byte-order mark and CRLF line
+ends, the form that GetPrivateProfileStringW reads whatever the system's code
+page. The English file carries the program's built-in texts word for word. The
+browser message and the completion message have keys of their own
+("CloseBrowser", with %s where the browser's name goes, and "Completed"), so
+no file defines ("General", "Information"), which would show one text for both.
+
+Run from the repository root after changing a text: python3 scripts/make-language-files.py
+"""
+
+import pathlib
+
+LANGUAGES = ["English", "German", "French", "Spanish", "Italian"]
+
+# (section, key): texts in the order of LANGUAGES. Button labels stay short:
+# they sit on 92-pixel buttons in bold type.
+TEXTS = [
+    ("General", "Uninstall", ["Uninstall", "Entfernen", "Supprimer", "Eliminar", "Rimuovi"]),
+    ("General", "Close", ["Close", "Schließen", "Fermer", "Cerrar", "Chiudi"]),
+    ("General", "SelectAll", ["Select all", "Alle wählen", "Tout cocher", "Marcar todo", "Tutti"]),
+    ("General", "DeSelectAll", ["Deselect all", "Keine wählen", "Tout décocher", "Desmarcar todo", "Nessuno"]),
+    ("General", "Question1", [
+        "Are you sure you want to uninstall the toolbar(s)?",
+        "Möchten Sie die Symbolleiste(n) wirklich entfernen?",
+        "Voulez-vous vraiment supprimer la ou les barres d'outils ?",
+        "¿Seguro que desea desinstalar la(s) barra(s) de herramientas?",
+        "Disinstallare davvero la/le barra/e degli strumenti?",
+    ]),
+    ("General", "CloseBrowser", [
+        "Close %s before the uninstalling.",
+        "Schließen Sie %s vor dem Entfernen.",
+        "Fermez %s avant la désinstallation.",
+        "Cierre %s antes de desinstalar.",
+        "Chiudi %s prima della disinstallazione.",
+    ]),
+    ("General", "Completed", [
+        "The operation was completed.",
+        "Der Vorgang wurde abgeschlossen.",
+        "L'opération est terminée.",
+        "La operación se ha completado.",
+        "Operazione completata.",
+    ]),
+    ("Messages", "Information", ["Information", "Hinweis", "Information", "Información", "Informazione"]),
+    ("Messages", "Confirmation", ["Confirmation", "Bestätigung", "Confirmation", "Confirmación", "Conferma"]),
+    ("Messages", "PleaseWait", ["Please wait", "Bitte warten", "Veuillez patienter", "Espere, por favor", "Attendere prego"]),
+    ("Buttons", "Ok", ["Ok", "OK", "OK", "Aceptar", "OK"]),
+    ("Buttons", "Yes", ["Yes", "Ja", "Oui", "Sí", "Sì"]),
+    ("Buttons", "No", ["No", "Nein", "Non", "No", "No"]),
+    ("Buttons", "Close", ["Close", "Schließen", "Fermer", "Cerrar", "Chiudi"]),
+    ("Form1", "About", ["About", "Über", "À propos", "Acerca de", "Informazioni"]),
+    ("About", "Version", ["Version", "Version", "Version", "Versión", "Versione"]),
+    ("About", "Internet", ["Internet", "Webseite", "Site web", "Sitio web", "Sito web"]),
+    ("About", "Support", ["Support", "Support", "Assistance", "Soporte", "Assistenza"]),
+    ("Zephyrix", "Message10", [
+        "Have a slow PC or system errors?",
+        "Langsamer PC oder Systemfehler?",
+        "PC lent ou erreurs système ?",
+        "¿PC lento o errores del sistema?",
+        "PC lento o errori di sistema?",
+    ]),
+    ("Zephyrix", "Message11", [
+        "Zephyrix makes your PC error-free and more efficient!",
+        "Zephyrix macht Ihren PC fehlerfrei und schneller!",
+        "Zephyrix rend votre PC sans erreurs et plus efficace !",
+        "¡Zephyrix deja su PC sin errores y más eficiente!",
+        "Zephyrix rende il PC senza errori e più efficiente!",
+    ]),
+    ("Zephyrix", "Message12", ["Try", "Testen Sie", "Essayez", "Pruebe", "Prova"]),
+    ("Zephyrix", "Message14", [
+        "Only now you can get a unique discount - 20% off!",
+        "Nur jetzt: einmalig 20 % Rabatt!",
+        "Seulement maintenant : une remise unique de 20 % !",
+        "¡Solo ahora: un descuento único del 20 %!",
+        "Solo ora uno sconto unico del 20%!",
+    ]),
+    ("Zephyrix", "Message15", ["Buy now!", "Jetzt kaufen!", "Acheter maintenant !", "¡Comprar ahora!", "Acquista ora!"]),
+    ("Zephyrix", "Message16", [
+        "Do not show this window again",
+        "Dieses Fenster nicht mehr anzeigen",
+        "Ne plus afficher cette fenêtre",
+        "No volver a mostrar esta ventana",
+        "Non mostrare più questa finestra",
+    ]),
+]
+
+
+def main():
+    folder = pathlib.Path(__file__).resolve().parent.parent / "assets" / "lang"
+    folder.mkdir(parents=True, exist_ok=True)
+    for index, language in enumerate(LANGUAGES):
+        lines = []
+        section = None
+        for name, key, texts in TEXTS:
+            if name != section:
+                if section is not None:
+                    lines.append("")
+                lines.append(f"[{name}]")
+                section = name
+            lines.append(f"{key}={texts[index]}")
+        text = "\r\n".join(lines) + "\r\n"
+        (folder / f"{language}.ini").write_bytes(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
+if __name__ == "__main__":
+    main()
