@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Bitmaps_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/IconFixtures_win.h"
 #include "support/TempFolder_win.h"
@@ -31,13 +32,7 @@ constexpr Rgb White = 0xFFFFFF;
 
 // Pixels of a bitmap, top row first.
 std::vector<Rgb> BitmapPixels(HBITMAP bitmap, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TestBitmaps::TopDownInfo(width, height);
     std::vector<Rgb> pixels(static_cast<size_t>(width * height));
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     if (GetDIBits(dc.Get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Bitmaps_win.h"
 #include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/PictureButton_win.h"
@@ -23,20 +24,8 @@ constexpr COLORREF kLit = RGB(30, 160, 30);
 constexpr int kButton1 = 301, kButton2 = 302;
 
 UniqueGdiObj Plain(COLORREF colour, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueGdiObj bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) return bitmap;
-    const DWORD pixel = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    auto* pixels = static_cast<DWORD*>(bits);
-    for (int i = 0; i < width * height; ++i) pixels[i] = pixel;
-    return bitmap;
+    const std::uint32_t pixel = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    return TestBitmaps::Painted(width, height, [pixel](int, int) { return pixel; });
 }
 
 class ButtonWindow : public TSkinnedWindow {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Bitmaps_win.h"
 #include "system/Handles_win.h"
 #include "ui/SkinnedWindow_win.h"
 
@@ -33,20 +34,8 @@ public:
 // A picture of `width` x `height`, white, with the key grey in its top-left
 // corner (a 3 x 3 square) and at (1, 1).
 UniqueGdiObj CorneredPicture(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueGdiObj bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) return bitmap;
-    auto* pixels = static_cast<DWORD*>(bits);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[y * width + x] = (x < 3 && y < 3) ? 0x929292 : 0xFFFFFF;
-    return bitmap;
+    return TestBitmaps::Painted(width, height,
+                                [](int x, int y) -> std::uint32_t { return (x < 3 && y < 3) ? 0x929292 : 0xFFFFFF; });
 }
 
 TEST(SkinnedWindow, TakesTheShapeOfItsPicture) {
