@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/Bitmaps_win.h"
+#include "support/Screenshot_win.h"
 #include "system/Handles_win.h"
 #include "ui/SkinnedWindow_win.h"
 
@@ -51,6 +52,8 @@ TEST(SkinnedWindow, TakesTheShapeOfItsPicture) {
                     Point{349, 0, true}, Point{175, 100, true}, Point{349, 199, true}}) {
         EXPECT_EQ(PtInRegion(static_cast<HRGN>(read.Get()), p.x, p.y) != FALSE, p.inside) << p.x << ", " << p.y;
     }
+    std::string why;
+    EXPECT_TRUE(Screenshots::Save(window.Handle(), L"skinned-window", &why)) << why;
 }
 
 TEST(SkinnedWindow, APictureThatGivesNoShapeLeavesTheWindowAsItWas) {
