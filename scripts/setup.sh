@@ -14,6 +14,7 @@ packages=(
   rapidjson-dev
   clang libclang-rt-14-dev
   imagemagick
+  fonts-liberation fontconfig
 )
 
 sudo_cmd=()
