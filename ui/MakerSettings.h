@@ -19,6 +19,6 @@ inline constexpr std::wstring_view kPurchasePage = L"https://www.tessaline.com/z
 // Under the product name in the About window (241 pixels wide).
 inline constexpr std::wstring_view kAboutNotice = L"Copyright (c) Tessaline Software";
 // Before the maker's web address at the foot of the promotion window.
-inline constexpr std::wstring_view kPromotionNotice = L"(c) Tessaline Software";
+inline constexpr std::wstring_view kPromotionNotice = L"\u00A9 Tessaline Software";
 
 }  // namespace MakerSettings
