@@ -182,7 +182,8 @@ DWORD WINAPI RunWaitWindow(void* parameter) noexcept {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Nothing may leave a thread's function; the wait goes on without a window.
         Logger::Log(L"ShowWaitWindow: the wait window could not be made");
     }
     if (order) SetEvent(order->painted);
