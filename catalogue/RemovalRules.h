@@ -4,6 +4,7 @@
 // that ask and that report the end, and which entries a list of ids names.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,3 +43,15 @@ std::wstring CompletedText(const std::optional<std::wstring>& completed, const s
 // order given, each once.
 std::vector<std::size_t> MatchIds(std::span<const std::wstring> entryIds, std::span<const std::wstring> wanted,
                                   std::vector<std::wstring>& notFound);
+
+// Whether a removal did its work: Remove said so and no step failed on the way
+// (`systemError` is the entry's removal error, 0 when none).
+constexpr bool RemovalSucceeded(bool result, std::uint32_t systemError) { return result && systemError == 0; }
+
+// A removal that failed for want of rights (access denied, elevation
+// required): running as an administrator would let it through.
+constexpr bool IsRightsFailure(std::uint32_t systemError) {
+    constexpr std::uint32_t kAccessDenied = 5;         // ERROR_ACCESS_DENIED
+    constexpr std::uint32_t kElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED
+    return systemError == kAccessDenied || systemError == kElevationRequired;
+}
