@@ -206,7 +206,7 @@ convert -size 32x32 xc:none -antialias \
     "$work/ListIE.png"
 
 for picture in ListChrome ListFirefox ListProgram ListIE; do
-    convert "$work/$picture.png" -background black -alpha background "$work/$picture.png"
+    transparent_black "$work/$picture.png"
     bmp32 "$work/$picture.png" "$out/$picture.bmp"
 done
 
