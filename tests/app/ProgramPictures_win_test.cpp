@@ -11,14 +11,17 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/Bitmaps_win.h"
 #include "support/ChildProcess_win.h"
+#include "support/Screenshot_win.h"
 #include "system/Handles_win.h"
 #include "ui/PictureIds.h"
 #include "ui/SkinRegion_win.h"
+#include "ui/SkinnedWindow_win.h"
 
 namespace {
 
@@ -137,6 +140,38 @@ TEST_P(ProgramBackgrounds, ShapeTheirWindowWithRoundedCorners) {
         for (int x = 0; x < w; ++x)
             if ((x < 3 || y < 3 || x >= w - 3 || y >= h - 3) && !PtInRegion(shape, x, y)) ++cut;
     EXPECT_EQ(cut, 4 * 6);
+}
+
+class BackgroundWindow : public TSkinnedWindow {
+public:
+    BackgroundWindow(int width, int height) {
+        CreateParams params;
+        params.className = L"QuillmereTestBackgroundWindow";
+        params.caption = L"background";
+        params.style = WS_POPUP;
+        params.x = 120;
+        params.y = 40;
+        params.width = width;
+        params.height = height;
+        if (!CreateHandle(params)) throw std::runtime_error("background test window not created");
+        ShowWindow(Handle(), SW_SHOWNA);
+    }
+};
+
+// A window finds the picture in its own program's resources, as the program's
+// windows do, and takes its shape on the screen.
+TEST_P(ProgramBackgrounds, GiveAWindowOnTheScreenItsLookAndShape) {
+    const PictureCase& picture = GetParam();
+    BackgroundWindow window(picture.width, picture.height);
+    ASSERT_TRUE(window.LoadBackground(picture.id));
+    UpdateWindow(window.Handle());
+    UniqueGdiObj read(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(GetWindowRgn(window.Handle(), static_cast<HRGN>(read.Get())), ERROR);
+    EXPECT_FALSE(PtInRegion(static_cast<HRGN>(read.Get()), 0, 0));
+    EXPECT_TRUE(PtInRegion(static_cast<HRGN>(read.Get()), 10, 10));
+    const std::string name = picture.name;
+    std::string why;
+    EXPECT_TRUE(Screenshots::Save(window.Handle(), L"picture-" + std::wstring(name.begin(), name.end()), &why)) << why;
 }
 
 // Opaque where the drawing is, clear around it, and the image list draws it
