@@ -137,7 +137,8 @@ convert -size 64x64 "xc:$body" -antialias \
     -stroke none -fill '#FFFFFF' -draw "roundrectangle 8,46 14,52 1,1" \
     -fill '#E6E6E6' -draw "roundrectangle 18,46 24,52 1,1" \
     -fill '#CFCFCF' -draw "roundrectangle 28,46 34,52 1,1" \
-    -fill '#C8C8C8' -draw "circle 41,34 42.4,34" -draw "circle 47,28 48,28" -draw "circle 36,26 37,26" \
+    -fill none -stroke '#B0B0B0' -strokewidth 1.6 -draw "line 48,37 58,34" -draw "line 49,42.5 60,41" \
+    -stroke none -fill '#BDBDBD' -draw "rectangle 51,47 54,50" -fill '#D6D6D6' -draw "rectangle 57,46 59,48" \
     -fill '#5E5E5E' -stroke '#4A4A4A' -strokewidth 0.6 -draw "polygon 56,3 59.5,5.5 44,28 40.5,25.5" \
     -stroke '#8E1616' -strokewidth 1 -fill '#C62828' -draw "polygon 38,22 48,29 42,44 24,36" \
     -fill '#E3504C' -stroke none -draw "polygon 38.5,23.5 46.3,29 44.5,33 34,27" \
