@@ -263,7 +263,7 @@ if [ -n "$sheet" ]; then
     font=$(fc-match -f '%{file}' sans)
     montage -background '#FFFFFF' -font "$font" -pointsize 12 "${big[@]:0:4}" -tile 4x -geometry '+10+10' \
         "$work/sheet-backgrounds.png"
-    montage -background '#FFFFFF' -font "$font" -pointsize 10 "${big[@]:4}" -tile 9x -geometry '+18+10' \
+    montage -background '#FFFFFF' -font "$font" -pointsize 11 "${big[@]:4}" -tile 8x -geometry '240x120>+8+8' \
         "$work/sheet-small.png"
     convert "$work/sheet-backgrounds.png" "$work/sheet-small.png" -background '#FFFFFF' -gravity West -append +repage \
         +set date:create +set date:modify "$sheet"
