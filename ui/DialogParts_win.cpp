@@ -66,6 +66,13 @@ std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id
                                             LoadPicture(QM_PICTURE_BUTTON_B));
 }
 
+void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {
+    constexpr int kSlack = 8;
+    const int room = clientWidth - spec.x;
+    if (room <= 0) return;
+    spec.width = std::min(TextWidth(fonts, spec.font, spec.text) + kSlack, room);
+}
+
 int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text) {
     HFONT handle = fonts.Get(font);
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));

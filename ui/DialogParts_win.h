@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/FontCache_win.h"
+#include "ui/Label_win.h"
 #include "ui/PictureButton_win.h"
 
 namespace DialogParts {
@@ -38,6 +39,12 @@ void PlaceCentred(HWND window, HWND over);
 // shows its label.
 std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id, int x, int y,
                                           const std::wstring& label);
+
+// Gives a label that would follow its text a width of its own: the text's
+// width and a few pixels more, as a renderer may draw a text slightly wider
+// than it measures it (Wine's hinted glyphs do), kept inside the client area.
+// The label is left-aligned, so the room beyond the text shows nothing.
+void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth);
 
 // The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
 int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);

@@ -29,6 +29,7 @@ TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
     titleLabel.text = title;
     titleLabel.font = DialogParts::PixelFont(L"Verdana", 12, true);
     titleLabel.colour = DialogParts::kTitleColour;
+    DialogParts::FitToText(titleLabel, Fonts(), kClientWidth);
     AddLabel(titleLabel);
 
     TLabelSpec info;

@@ -41,6 +41,7 @@ TForm2c::TForm2c(const TLanguageFile& language, HWND mainForm, const std::wstrin
     titleLabel.text = title;
     titleLabel.font = DialogParts::PixelFont(L"Arial", 12, true);
     titleLabel.colour = DialogParts::kTitleColour;
+    DialogParts::FitToText(titleLabel, Fonts(), kClientWidth);
     AddLabel(titleLabel);
 
     TLabelSpec info;

@@ -37,6 +37,7 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
 
     const TFontSpec text = DialogParts::PixelFont(L"Arial", 11, false);
     const TFontSpec link = DialogParts::PixelFont(L"Arial", 11, false, true);
+    // Labels that follow their text, unless given a size below.
     auto label = [this](int id, int x, int y, std::wstring caption, const TFontSpec& font, COLORREF colour) {
         TLabelSpec spec;
         spec.id = id;
@@ -45,6 +46,7 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
         spec.text = std::move(caption);
         spec.font = font;
         spec.colour = colour;
+        DialogParts::FitToText(spec, Fonts(), kClientWidth);
         return spec;
     };
 

@@ -20,6 +20,9 @@ constexpr int kTitleLeft = 16, kTitleWidth = 244;
 constexpr int kCheckLeft = 136, kCheckTop = 220, kCheckSize = 16;
 // "Try" ends a few pixels before the product's name, whatever its length.
 constexpr int kTryRight = 266;
+// Room for the maker's notice, ending a few pixels before the maker's address
+// at 214; the design's notice starts near 104.
+constexpr int kNoticeLeft = 24, kNoticeRight = 210;
 
 COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
@@ -47,7 +50,8 @@ TForm4::TForm4(const TLanguageFile& language) {
     SetCloseOnEscape(true);
 
     auto read = [&language](const wchar_t* key, const wchar_t* def) { return language.ReadString(L"Zephyrix", key, def); };
-    auto label = [](int id, int x, int y, std::wstring text, const TFontSpec& font, COLORREF colour) {
+    // Labels that follow their text, unless given a size below.
+    auto label = [this](int id, int x, int y, std::wstring text, const TFontSpec& font, COLORREF colour) {
         TLabelSpec spec;
         spec.id = id;
         spec.x = x;
@@ -55,6 +59,7 @@ TForm4::TForm4(const TLanguageFile& language) {
         spec.text = std::move(text);
         spec.font = font;
         spec.colour = colour;
+        DialogParts::FitToText(spec, Fonts(), kClientWidth);
         return spec;
     };
     const TFontSpec sales = DialogParts::PixelFont(L"Arial", 12, true);
@@ -66,7 +71,7 @@ TForm4::TForm4(const TLanguageFile& language) {
     const TFontSpec titleFont = DialogParts::PixelFont(L"Verdana", 13, true);
     const std::wstring headline = read(L"Message10", L"Have a slow PC or system errors?");
     TLabelSpec title = label(kActionLabel, kTitleLeft, 5, headline, titleFont, DialogParts::kTitleColour);
-    title.width = std::max(kTitleWidth, DialogParts::TextWidth(Fonts(), titleFont, headline) + 4);
+    title.width = std::max(kTitleWidth, title.width);
     title.x = std::max(4, kTitleLeft + (kTitleWidth - title.width) / 2);
     title.width = std::min(title.width, kClientWidth - 4 - title.x);
     title.height = 18;
@@ -122,7 +127,13 @@ TForm4::TForm4(const TLanguageFile& language) {
     checkText.link = true;
     AddLabel(checkText);
 
-    AddLabel(label(kLabel07, 104, 252, std::wstring(MakerSettings::kPromotionNotice), small, DialogParts::kTextColour));
+    // The notice ends before the address, whatever its length.
+    TLabelSpec notice = label(kLabel07, kNoticeLeft, 252, std::wstring(MakerSettings::kPromotionNotice), small,
+                              DialogParts::kTextColour);
+    notice.width = kNoticeRight - kNoticeLeft;
+    notice.height = 14;
+    notice.align = TLabelSpec::Align::right;
+    AddLabel(notice);
     TLabelSpec web = label(kLabel08, 214, 252, std::wstring(MakerSettings::kMakerWebAddress),
                            DialogParts::PixelFont(L"Arial", 11, true, true), DialogParts::kLinkColour);
     web.link = true;

@@ -13,6 +13,7 @@
 
 #include "support/DialogTest_win.h"
 #include "support/Screenshot_win.h"
+#include "ui/Label_win.h"
 #include "ui/Unit2a_win.h"
 #include "ui/Unit2b_win.h"
 #include "ui/Unit3_win.h"
@@ -129,6 +130,36 @@ TEST_F(DialogWindows, ButtonsAndTitlesAreRealControlsWithTheirTextsAndFonts) {
             EXPECT_LE(place.bottom, kind.height) << GetDlgCtrlID(child);
         }
         EXPECT_GE(children, 3);
+    }
+}
+
+TEST_F(DialogWindows, EveryLabelHoldsItsWholeTextInEveryShippedLanguage) {
+    for (DWORD number : {1u, 2u, 3u, 4u, 5u}) {
+        SetLanguage(number);
+        const TLanguageFile language = ShippedLanguage();
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(std::string(kind.name, kind.name + wcslen(kind.name)) + " in language " + std::to_string(number));
+            std::unique_ptr<TSkinnedWindow> window = kind.make(language, Main());
+            for (HWND child = GetWindow(window->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                wchar_t className[32]{};
+                GetClassNameW(child, className, 32);
+                const std::wstring text = TextOf(child);
+                if (_wcsicmp(className, L"Static") != 0 || text.empty()) continue;
+                RECT area{};
+                GetClientRect(child, &area);
+                HDC dc = GetDC(child);
+                const HFONT font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+                // One line if it fits the label's width, else wrapped in it:
+                // then every line fits and only the height can fall short.
+                SIZE needed = TLabels::TextSize(dc, font, text, false, 0);
+                const bool wrapped = needed.cx > area.right && area.bottom >= 2 * needed.cy;
+                if (wrapped) needed = TLabels::TextSize(dc, font, text, true, area.right);
+                ReleaseDC(child, dc);
+                const std::string name = std::to_string(GetDlgCtrlID(child));
+                if (!wrapped) EXPECT_LE(needed.cx, area.right) << name;
+                EXPECT_LE(needed.cy, area.bottom) << name;
+            }
+        }
     }
 }
 
