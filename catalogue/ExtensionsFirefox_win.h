@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,7 +44,10 @@ public:
     const std::wstring& IconAddress() const noexcept { return IconPath; }
 
 private:
-    bool ReadManifest(const std::wstring& folder);
+    // The add-on's file of a name, or nothing when it has none; raises
+    // FirefoxReadError for one that cannot be read.
+    using ManifestSource = std::function<std::optional<std::string>(const wchar_t* name)>;
+    bool ReadManifest(const ManifestSource& read);
     void DetectToolbar(const std::wstring& folder);
 
     bool IsXPIfile = false;
