@@ -106,6 +106,21 @@ std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) 
     return bytes;
 }
 
+// A new file holding the bytes; false when it could not be written whole.
+bool WriteNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
 // The manifests of a packed add-on; nothing when it cannot be read or is no
 // archive that can be believed, as an unpacking would give nothing then.
 std::optional<PackedItems> PackedManifests(const std::wstring& path) {
@@ -200,7 +215,7 @@ TFirefoxUnpacked& TFirefoxUnpacked::operator=(TFirefoxUnpacked&& other) noexcept
     return *this;
 }
 
-TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter) {
+TFirefoxUnpacked NewTemporaryFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return {};
@@ -208,13 +223,18 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
     XString::AddBackslash(tempFolder);
     const std::wstring folder = tempFolder + XSystem::NewGuidString() + L"\\";
     if (!CreateFolderTree(folder)) return {};
+    // It is deleted only while it really lies in the temporary folder.
+    return TFirefoxUnpacked(folder, tempFolder);
+}
 
+TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter) {
     // From here on the folder is owned: every way out that does not hand it
     // over deletes it. That includes a failed copy or unpacking, although the
     // folder then still holds the copied archive and perhaps some items: a
     // scan leaves nothing behind in the temporary folder, whatever it met.
-    // It is deleted only while it really lies in the temporary folder.
-    TFirefoxUnpacked unpacked(folder, tempFolder);
+    TFirefoxUnpacked unpacked = NewTemporaryFolder();
+    if (!unpacked) return {};
+    const std::wstring& folder = unpacked.Folder();
     const std::wstring copy = folder + FirefoxRules::FileName(archive) + L".zip";
     if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE)) return {};
     try {
@@ -277,11 +297,20 @@ void TFirefoxExtension::ExtractIcon() {
     const std::wstring fileName = FirefoxRules::FileName(*relative);
 
     if (IsXPIfile) {
-        const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::IconFilter(fileName));
+        // The icon is picked in memory; only the picture itself is written,
+        // as the icon loaders read files.
+        const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(Path);
+        if (!archive) return;
+        const std::optional<PackedItems> items = PackedItems::Pick(*archive, FirefoxRules::IconFilter(fileName));
+        if (!items) return;
+        std::wstring name = fileName;
+        const std::vector<std::uint8_t>* picture = items->Find(name);
+        if (!picture) picture = items->Find(name = L"icon.png");
+        if (!picture) return;
+        const TFirefoxUnpacked unpacked = NewTemporaryFolder();
         if (!unpacked) return;
-        std::wstring file = unpacked.Folder() + fileName;
-        if (!XFile::FileExists(file)) file = unpacked.Folder() + L"icon.png";
-        if (XFile::FileExists(file)) LoadIconFromFile(file);
+        const std::wstring file = unpacked.Folder() + name;
+        if (WriteNewFile(file, *picture)) LoadIconFromFile(file);
         return;
     }
 

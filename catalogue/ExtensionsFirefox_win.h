@@ -76,12 +76,15 @@ public:
     explicit operator bool() const noexcept { return !folder_.empty(); }
 
 private:
-    friend TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter);
+    friend TFirefoxUnpacked NewTemporaryFolder();
     TFirefoxUnpacked(std::wstring folder, std::wstring temp) : folder_(std::move(folder)), temp_(std::move(temp)) {}
     void Delete() noexcept;
     std::wstring folder_;
     std::wstring temp_;  // the user's temporary folder, the only place it is deleted from
 };
+
+// A fresh, empty folder of that kind; empty when none could be made.
+TFirefoxUnpacked NewTemporaryFolder();
 
 // Copies the archive into a fresh temporary folder as "<name>.zip" and
 // extracts the items the filter names (";install.rdf;chrome.manifest;") into
