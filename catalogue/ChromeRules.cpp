@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <unordered_set>
+
 #include "system/XString.h"
 
 namespace ChromeRules {
@@ -172,7 +174,10 @@ std::optional<Preferences> ParsePreferences(Bytes file) {
     constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                                   rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
                                   rapidjson::kParseIterativeFlag;
-    document.Parse<kLenient>(text.data(), text.size());
+    // Parsed in place: the document's strings point into the text instead of
+    // copies of it (a manifest's "key" alone is kilobytes long). The parser
+    // takes a NUL for the end of the text either way.
+    document.ParseInsitu<kLenient>(text.data());
     if (document.HasParseError()) return std::nullopt;
 
     Preferences preferences;
@@ -221,10 +226,13 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
 
 std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
                                        bool toolbarsOnly) {
+    // Every extension is looked up: the ids are lowered once, not per lookup.
+    std::unordered_set<std::wstring> lowered;
+    for (const auto& id : toolbarIds) lowered.insert(XString::AsciiLower(id));
     std::vector<Selected> selected;
     for (const Extension& extension : preferences.extensions) {
         if (extension.path.empty() || extension.id.empty()) continue;
-        const bool listed = ContainsId(toolbarIds, extension.id);
+        const bool listed = lowered.contains(XString::AsciiLower(extension.id));
         if (toolbarsOnly && !listed) continue;
         const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
         selected.push_back({extension, listed || named});
@@ -254,6 +262,7 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
         if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
         std::vector<std::u16string> lines = SplitLines(Utf16Units(file.subspan(2)));
         EditLines(lines, XString::ToUtf16(id));
+        out.reserve(file.size() + 4 * lines.size());
         out = {0xFF, 0xFE};
         for (const auto& line : lines) {
             for (char16_t unit : line) {
@@ -267,6 +276,7 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
     // UTF-8 (a byte-order mark stays part of the first line, untouched).
     std::vector<std::string> lines = SplitLines(std::string(reinterpret_cast<const char*>(file.data()), file.size()));
     EditLines(lines, XString::ToUtf8(id));
+    out.reserve(file.size() + 2 * lines.size());  // never more than the file and a CR LF per line
     for (const auto& line : lines) {
         out.insert(out.end(), line.begin(), line.end());
         out.push_back('\r');
