@@ -73,16 +73,37 @@ void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {
     spec.width = std::min(TextWidth(fonts, spec.font, spec.text) + kSlack, room);
 }
 
-TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, TFontCache& fonts,
-                      int clientWidth, int dragBandHeight) {
+TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour,
+                     TFontCache& fonts, int clientWidth) {
     TLabelSpec spec;
     spec.id = id;
     spec.x = x;
     spec.y = y;
     spec.text = text;
     spec.font = font;
-    spec.colour = kTitleColour;
+    spec.colour = colour;
     FitToText(spec, fonts, clientWidth);
+    return spec;
+}
+
+TLabelSpec MessageLabel(int id, int top) {
+    TLabelSpec spec;
+    spec.id = id;
+    spec.x = 28;
+    spec.y = top;
+    spec.width = 300;
+    spec.height = 80;
+    spec.font = PixelFont(L"Arial", 13, true);
+    spec.colour = kTextColour;
+    spec.align = TLabelSpec::Align::centre;
+    spec.wordWrap = true;
+    spec.centreVertically = true;
+    return spec;
+}
+
+TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, TFontCache& fonts,
+                      int clientWidth, int dragBandHeight) {
+    TLabelSpec spec = TextLabel(id, x, y, text, font, kTitleColour, fonts, clientWidth);
     const int bandHeight = dragBandHeight - 1;
     if (bandHeight - 2 * y > 0) {
         spec.height = bandHeight - 2 * y;

@@ -52,6 +52,15 @@ void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth);
 TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, TFontCache& fonts,
                       int clientWidth, int dragBandHeight);
 
+// A label at (x, y) in `font` and `colour` that follows its text (see
+// FitToText), until its caller gives it a size.
+TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour,
+                     TFontCache& fonts, int clientWidth);
+
+// The message of the information and confirmation windows: 300 x 80 at
+// (28, top), bold grey, centred both ways, wrapped.
+TLabelSpec MessageLabel(int id, int top);
+
 // The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
 int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);
 

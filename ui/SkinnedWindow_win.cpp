@@ -2,6 +2,11 @@
 
 #include <windowsx.h>
 
+#include <stdexcept>
+
+#include "system/Logger.h"
+#include "system/XString.h"
+
 #include "ui/PaintScope_win.h"
 #include "ui/PictureButton_win.h"
 #include "ui/SelectScope_win.h"
@@ -15,6 +20,25 @@ bool TSkinnedWindow::SetBackground(UniqueGdiObj bitmap) {
     if (SetWindowRgn(Handle(), static_cast<HRGN>(shape.Get()), TRUE)) (void)shape.Release();
     InvalidateRect(Handle(), nullptr, FALSE);
     return true;
+}
+
+void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
+    CreateParams params;
+    params.className = skin.className;
+    params.caption = skin.caption;
+    params.style = WS_POPUP | WS_CLIPCHILDREN;
+    params.x = skin.at.x;
+    params.y = skin.at.y;
+    params.width = skin.width;
+    params.height = skin.height;
+    params.parent = skin.owner;
+    if (!CreateHandle(params)) {
+        throw std::runtime_error("A window of the program (" + XString::ToUtf8(skin.className) +
+                                 ") could not be created.");
+    }
+    if (!LoadBackground(skin.background)) Logger::Log(std::wstring(skin.className) + L": no background picture");
+    SetDragBand(skin.band);
+    SetCloseOnEscape(skin.closeOnEscape);
 }
 
 bool TSkinnedWindow::LoadBackground(int id) {

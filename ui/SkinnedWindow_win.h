@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "system/Handles_win.h"
 #include "ui/BaseWindow_win.h"
 #include "ui/DragBand.h"
@@ -13,6 +15,19 @@
 
 class TSkinnedWindow : public TBaseWindow {
 public:
+    // What makes one of the program's skinned windows: a borderless popup of
+    // a fixed client size, its picture from the resources, its band, its Esc.
+    struct SkinParams {
+        const wchar_t* className = nullptr;
+        std::wstring caption;
+        int width = 0, height = 0;
+        POINT at{0, 0};
+        HWND owner = nullptr;
+        int background = 0;
+        TDragBand band;
+        bool closeOnEscape = false;
+    };
+
     // Takes the bitmap over, paints it and gives the window its shape.
     // False, and the window left as it was, for a bitmap that gives no shape.
     bool SetBackground(UniqueGdiObj bitmap);
@@ -28,6 +43,10 @@ public:
     const TDragBand& DragBand() const noexcept { return band_; }
 
 protected:
+    // Creates the window as `params` says; throws when the system refuses the
+    // window. A missing picture is logged and leaves the window unshaped.
+    void CreateSkinned(const SkinParams& params);
+
     // Paints the background, answers the hit test for the band; the rest goes
     // to the base class.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,42 +1,27 @@
 #include "ui/Unit2b_win.h"
 
-#include <stdexcept>
 
-#include "system/Logger.h"
 #include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
 
 TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(mainWindow) {
     const std::wstring title = language.ReadString(L"Messages", L"Confirmation", L"Confirmation");
-    CreateParams params;
-    params.className = L"QuillmereConfirmationWindow";
-    params.caption = title;
-    params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.width = kClientWidth;
-    params.height = kClientHeight;
-    params.x = params.y = 0;
-    params.parent = mainWindow;
-    if (!CreateHandle(params)) throw std::runtime_error("The confirmation window could not be created.");
-    if (!LoadBackground(QM_PICTURE_CONFIRMATION_BACKGROUND)) Logger::Log(L"TForm2b: no background picture");
-    SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
-    SetCloseOnEscape(true);
+    SkinParams skin;
+    skin.className = L"QuillmereConfirmationWindow";
+    skin.caption = title;
+    skin.width = kClientWidth;
+    skin.height = kClientHeight;
+    skin.owner = mainWindow;
+    skin.background = QM_PICTURE_CONFIRMATION_BACKGROUND;
+    skin.band = TDragBand{kDragBandHeight, std::nullopt};
+    skin.closeOnEscape = true;
+    CreateSkinned(skin);
 
     AddLabel(DialogParts::TitleLabel(kActionLabel, 24, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), Fonts(),
                                       kClientWidth, kDragBandHeight));
 
-    TLabelSpec info;
-    info.id = kInfoLabel;
-    info.x = 28;
-    info.y = 50;
-    info.width = 300;
-    info.height = 80;
-    info.font = DialogParts::PixelFont(L"Arial", 13, true);
-    info.colour = DialogParts::kTextColour;
-    info.align = TLabelSpec::Align::centre;
-    info.wordWrap = true;
-    info.centreVertically = true;
-    AddLabel(info);
+    AddLabel(DialogParts::MessageLabel(kInfoLabel, 50));
 
     button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 40, 162,
                                       language.ReadString(L"Buttons", L"Yes", L"Yes"));

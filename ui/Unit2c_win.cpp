@@ -1,7 +1,6 @@
 #include "ui/Unit2c_win.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "system/Handles_win.h"
 #include "system/Logger.h"
@@ -22,17 +21,16 @@ TForm2c::TForm2c(const TLanguageFile& language, HWND mainForm, const std::wstrin
     : gifAnimation_(animationFile), mainForm_(mainForm) {
     const std::wstring title = language.ReadString(L"Messages", L"PleaseWait", L"Please wait");
     const POINT at = DialogParts::CentredPosition(mainForm, kClientWidth, kClientHeight);
-    CreateParams params;
-    params.className = L"QuillmereWaitWindow";
-    params.caption = title;
-    params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.x = at.x;
-    params.y = at.y;
-    params.width = kClientWidth;
-    params.height = kClientHeight;
-    if (!CreateHandle(params)) throw std::runtime_error("The wait window could not be created.");
-    if (!LoadBackground(QM_PICTURE_WAIT_BACKGROUND)) Logger::Log(L"TForm2c: no background picture");
-    SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
+    SkinParams skin;
+    skin.className = L"QuillmereWaitWindow";
+    skin.caption = title;
+    skin.width = kClientWidth;
+    skin.height = kClientHeight;
+    skin.at = at;
+    skin.background = QM_PICTURE_WAIT_BACKGROUND;
+    skin.band = TDragBand{kDragBandHeight, std::nullopt};
+    skin.closeOnEscape = false;
+    CreateSkinned(skin);
 
     AddLabel(DialogParts::TitleLabel(kActionLabel, 24, 4, title, DialogParts::PixelFont(L"Arial", 12, true), Fonts(),
                                       kClientWidth, kDragBandHeight));

@@ -1,10 +1,8 @@
 #include "ui/Unit3_win.h"
 
-#include <stdexcept>
 #include <string>
 #include <tuple>
 
-#include "system/Logger.h"
 #include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/LinkText.h"
@@ -22,32 +20,22 @@ constexpr int kCaptionLeft = 92;  // right of the logo, which a caption box must
 TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(centreOver) {
     const std::wstring title = language.ReadString(L"Form1", L"About", L"About");
     const POINT at = DialogParts::CentredPosition(centreOver, kClientWidth, kClientHeight);
-    CreateParams params;
-    params.className = L"QuillmereAboutWindow";
-    params.caption = title;
-    params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.x = at.x;
-    params.y = at.y;
-    params.width = kClientWidth;
-    params.height = kClientHeight;
-    if (!CreateHandle(params)) throw std::runtime_error("The About window could not be created.");
-    if (!LoadBackground(QM_PICTURE_ABOUT_BACKGROUND)) Logger::Log(L"TForm3: no background picture");
-    SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
-    SetCloseOnEscape(true);
+    SkinParams skin;
+    skin.className = L"QuillmereAboutWindow";
+    skin.caption = title;
+    skin.width = kClientWidth;
+    skin.height = kClientHeight;
+    skin.at = at;
+    skin.background = QM_PICTURE_ABOUT_BACKGROUND;
+    skin.band = TDragBand{kDragBandHeight, std::nullopt};
+    skin.closeOnEscape = true;
+    CreateSkinned(skin);
 
     const TFontSpec text = DialogParts::PixelFont(L"Arial", 11, false);
     const TFontSpec link = DialogParts::PixelFont(L"Arial", 11, false, true);
     // Labels that follow their text, unless given a size below.
-    auto label = [this](int id, int x, int y, std::wstring caption, const TFontSpec& font, COLORREF colour) {
-        TLabelSpec spec;
-        spec.id = id;
-        spec.x = x;
-        spec.y = y;
-        spec.text = std::move(caption);
-        spec.font = font;
-        spec.colour = colour;
-        DialogParts::FitToText(spec, Fonts(), kClientWidth);
-        return spec;
+    auto label = [this](int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour) {
+        return DialogParts::TextLabel(id, x, y, text, font, colour, Fonts(), kClientWidth);
     };
 
     AddLabel(DialogParts::TitleLabel(kActionLabel, 16, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), Fonts(),

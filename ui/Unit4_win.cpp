@@ -1,7 +1,6 @@
 #include "ui/Unit4_win.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 #include "system/Logger.h"
@@ -36,31 +35,21 @@ COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
 
 TForm4::TForm4(const TLanguageFile& language) {
     const POINT at = DialogParts::CentredPosition(nullptr, kClientWidth, kClientHeight);
-    CreateParams params;
-    params.className = L"QuillmerePromotionWindow";
-    params.caption = L"Zephyrix";
-    params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.x = at.x;
-    params.y = at.y;
-    params.width = kClientWidth;
-    params.height = kClientHeight;
-    if (!CreateHandle(params)) throw std::runtime_error("The promotion window could not be created.");
-    if (!LoadBackground(QM_PICTURE_PROMOTION_BACKGROUND)) Logger::Log(L"TForm4: no background picture");
-    SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
-    SetCloseOnEscape(true);
+    SkinParams skin;
+    skin.className = L"QuillmerePromotionWindow";
+    skin.caption = L"Zephyrix";
+    skin.width = kClientWidth;
+    skin.height = kClientHeight;
+    skin.at = at;
+    skin.background = QM_PICTURE_PROMOTION_BACKGROUND;
+    skin.band = TDragBand{kDragBandHeight, std::nullopt};
+    skin.closeOnEscape = true;
+    CreateSkinned(skin);
 
     auto read = [&language](const wchar_t* key, const wchar_t* def) { return language.ReadString(L"Zephyrix", key, def); };
     // Labels that follow their text, unless given a size below.
-    auto label = [this](int id, int x, int y, std::wstring text, const TFontSpec& font, COLORREF colour) {
-        TLabelSpec spec;
-        spec.id = id;
-        spec.x = x;
-        spec.y = y;
-        spec.text = std::move(text);
-        spec.font = font;
-        spec.colour = colour;
-        DialogParts::FitToText(spec, Fonts(), kClientWidth);
-        return spec;
+    auto label = [this](int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour) {
+        return DialogParts::TextLabel(id, x, y, text, font, colour, Fonts(), kClientWidth);
     };
     const TFontSpec sales = DialogParts::PixelFont(L"Arial", 12, true);
     const TFontSpec salesLink = DialogParts::PixelFont(L"Arial", 12, true, true);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Screenshot_win.h"
 #include "system/Handles_win.h"
 #include "system/XString.h"
 
@@ -161,20 +162,8 @@ std::vector<std::string> BrokenClasses() {
         broken.push_back("GDI+ does not start");
         return broken;
     }
-    UINT count = 0, bytes = 0;
-    Gdiplus::GetImageEncodersSize(&count, &bytes);
-    std::vector<BYTE> buffer(bytes);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
     CLSID png{};
-    bool found = false;
-    if (bytes > 0 && Gdiplus::GetImageEncoders(count, bytes, codecs) == Gdiplus::Ok) {
-        for (UINT i = 0; i < count; ++i) {
-            if (std::wstring(codecs[i].MimeType) == L"image/png") {
-                png = codecs[i].Clsid;
-                found = true;
-            }
-        }
-    }
+    const bool found = Screenshots::PngEncoder(png);
     if (!found) {
         broken.push_back("GDI+ lists no PNG encoder");
     } else {

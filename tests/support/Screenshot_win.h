@@ -24,6 +24,24 @@ inline std::wstring Folder() {
 #endif
 }
 
+// The class of GDI+'s PNG encoder; false when GDI+ (started by the caller)
+// lists none.
+inline bool PngEncoder(CLSID& png) {
+    UINT count = 0, bytes = 0;
+    Gdiplus::GetImageEncodersSize(&count, &bytes);
+    if (bytes == 0) return false;
+    std::vector<BYTE> buffer(bytes);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(codecs[i].MimeType) == L"image/png") {
+            png = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Paints whatever is pending, so the picture shows the window as it stands.
 inline void Settle(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -66,20 +84,8 @@ inline bool Save(HWND window, const std::wstring& name, std::string* why = nullp
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return fail("GDI+ does not start");
     bool saved = false;
     {
-        UINT count = 0, bytes = 0;
-        Gdiplus::GetImageEncodersSize(&count, &bytes);
-        std::vector<BYTE> buffer(bytes);
-        auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
         CLSID png{};
-        bool found = false;
-        if (bytes > 0 && Gdiplus::GetImageEncoders(count, bytes, codecs) == Gdiplus::Ok) {
-            for (UINT i = 0; i < count; ++i) {
-                if (std::wstring(codecs[i].MimeType) == L"image/png") {
-                    png = codecs[i].Clsid;
-                    found = true;
-                }
-            }
-        }
+        const bool found = PngEncoder(png);
         if (found) {
             CreateDirectoryW(Folder().c_str(), nullptr);
             const std::wstring path = Folder() + L"\\" + name + L".png";
