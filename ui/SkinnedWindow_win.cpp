@@ -31,16 +31,14 @@ LRESULT TSkinnedWindow::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
     return hit;
 }
 
-void TSkinnedWindow::Paint() {
-    PaintScope paint(Handle());
+void TSkinnedWindow::Paint(HDC dc) {
     if (!background_) return;
-    UniqueMemoryDc source(CreateCompatibleDC(paint.Dc()));
+    UniqueMemoryDc source(CreateCompatibleDC(dc));
     if (!source) return;
     BITMAP size{};
     GetObjectW(background_.Get(), sizeof(size), &size);
     SelectScope selected(source.Get(), background_.Get());
-    BitBlt(paint.Dc(), 0, 0, size.bmWidth, size.bmHeight < 0 ? -size.bmHeight : size.bmHeight, source.Get(), 0, 0,
-           SRCCOPY);
+    BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight < 0 ? -size.bmHeight : size.bmHeight, source.Get(), 0, 0, SRCCOPY);
 }
 
 LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -50,9 +48,24 @@ LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_ERASEBKGND:
             // The picture covers the whole window.
             return background_ ? 1 : DefaultHandler(message, wParam, lParam);
-        case WM_PAINT:
-            Paint();
+        case WM_PAINT: {
+            PaintScope paint(Handle());
+            Paint(paint.Dc());
             return 0;
+        }
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_DRAWITEM:
+            if (labels_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), Background())) return TRUE;
+            return TBaseWindow::HandleMessage(message, wParam, lParam);
+        case WM_SETCURSOR:
+            // Asked by the control under the mouse first: a link shows the hand.
+            if (labels_.IsLink(reinterpret_cast<HWND>(wParam))) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            return TBaseWindow::HandleMessage(message, wParam, lParam);
         case WM_MOUSEMOVE:
             // Over the background: every picture button goes back to normal.
             TPictureButton::MouseMoved(Handle(), nullptr);

@@ -9,6 +9,7 @@
 #include "system/Handles_win.h"
 #include "ui/BaseWindow_win.h"
 #include "ui/DragBand.h"
+#include "ui/Label_win.h"
 
 class TSkinnedWindow : public TBaseWindow {
 public:
@@ -18,6 +19,10 @@ public:
     // The bitmap resource `id` of the program.
     bool LoadBackground(int id);
     HBITMAP Background() const noexcept { return static_cast<HBITMAP>(background_.Get()); }
+
+    // Labels and links drawn over the picture (see Label_win.h).
+    HWND AddLabel(const TLabelSpec& spec) { return labels_.Add(Handle(), spec, Fonts()); }
+    void SetLabelText(int id, const std::wstring& text) { labels_.SetText(Handle(), id, text); }
 
     void SetDragBand(const TDragBand& band) noexcept { band_ = band; }
     const TDragBand& DragBand() const noexcept { return band_; }
@@ -30,8 +35,9 @@ protected:
     LRESULT WMNCHitTest(WPARAM wParam, LPARAM lParam);
 
 private:
-    void Paint();
+    void Paint(HDC dc);
 
     UniqueGdiObj background_;
     TDragBand band_;
+    TLabels labels_;
 };
