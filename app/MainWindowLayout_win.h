@@ -18,6 +18,8 @@ inline constexpr int kClientHeight = 659;
 inline constexpr Place kActionLabel{16, 2, 180, 19};
 inline constexpr Place kInfoLabel1{80, 29, 547, 65};
 inline constexpr Place kLogoImage{8, 32, 64, 64};
+// The design's places of the texts around the promotion link; the window puts
+// them one space before and after the link instead (TForm1::PlacePromotionLine).
 inline constexpr Place kPromoLabel1{100, 111, 0, 0};
 inline constexpr Place kPromoLabel2{306, 111, 0, 0};
 inline constexpr Place kPromoLabel3{416, 111, 0, 0};

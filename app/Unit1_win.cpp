@@ -17,6 +17,7 @@
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
+#include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
@@ -246,9 +247,40 @@ void TForm1::CreateControls() {
     OnCommand(kLabel2, linkClicked([this] { Label2Click(); }));
 }
 
-// The three parts of the promotion line read as one sentence, whatever their
-// widths: the text after the link follows it at the width of a space.
-void TForm1::PlacePromotionLine() {}
+// The three parts of the promotion line read as one sentence: the link stays
+// where it is, the text before it ends and the text after it starts one space
+// away from it, whatever the widths of the texts.
+void TForm1::PlacePromotionLine() {
+    HWND before = GetDlgItem(Handle(), kPromoLabel1);
+    HWND link = GetDlgItem(Handle(), kPromoLabel2);
+    HWND after = GetDlgItem(Handle(), kPromoLabel3);
+    if (!before || !link || !after) return;
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    auto width = [dc](HWND label) {
+        const int length = GetWindowTextLengthW(label);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
+        auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
+        SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+                              &size);
+        return text.empty() ? 0 : static_cast<int>(size.cx);
+    };
+    const int space = [&] {
+        SelectScope selected(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(before, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, L" ", 1, &size);
+        return static_cast<int>(size.cx);
+    }();
+    const int beforeWidth = width(before), linkWidth = width(link);
+    ReleaseDC(Handle(), dc);
+    const Layout::Place at = Layout::kPromoLabel2;
+    const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(before, nullptr, at.x - space - beforeWidth, Layout::kPromoLabel1.y, 0, 0, flags);
+    SetWindowPos(after, nullptr, at.x + linkWidth + space, Layout::kPromoLabel3.y, 0, 0, flags);
+}
 
 void TForm1::CreateToolbarList() {
     const Layout::Place at = Layout::kToolbarList;

@@ -25,6 +25,7 @@ namespace Layout = MainWindowLayout;
 
 namespace {
 
+const wchar_t kVerdanaWidth[] = L"DejaVu Sans";
 const wchar_t* const kLanguages[] = {L"English", L"German", L"French", L"Spanish", L"Italian"};
 
 TFontSpec Arial(int pixels, bool bold = false, bool underline = false) {
@@ -119,8 +120,11 @@ private:
 
 TEST(LabelFit, EveryShippedTextFitsItsLabel) {
     Measure measure;
+    TFontSpec wide = Verdana(12);
+    wide.face = kVerdanaWidth;
     std::cout << "Arial is drawn as " << Narrow(measure.FaceOf(Arial(11))) << ", Verdana as "
-              << Narrow(measure.FaceOf(Verdana(12))) << "\n";
+              << Narrow(measure.FaceOf(Verdana(12))) << "; Verdana's width checked in "
+              << Narrow(measure.FaceOf(wide)) << "\n";
     for (const wchar_t* language : kLanguages) {
         const std::wstring file = BesideTestProgram(std::wstring(language) + L".ini");
         ASSERT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(file);
@@ -136,6 +140,18 @@ TEST(LabelFit, EveryShippedTextFitsItsLabel) {
             if (room.height > 0)
                 EXPECT_LE(size.cy, room.height) << room.place << ": \"" << Narrow(shown) << "\" is " << size.cy
                                                 << " px high";
+            // Wine has no Verdana and draws a narrower face instead. DejaVu
+            // Sans is a little wider than Verdana (the built-in English
+            // headline of the promotion window, which fits on Windows, does
+            // not fit in it), so a text too wide in it is only named here.
+            if (room.font.face == L"Verdana") {
+                TFontSpec wide = room.font;
+                wide.face = kVerdanaWidth;
+                const SIZE wideSize = measure.Of(shown, wide, room.width, room.height > 0);
+                if (wideSize.cx > room.width)
+                    std::cout << room.place << ": \"" << Narrow(shown) << "\" is " << wideSize.cx << " px wide in "
+                              << Narrow(kVerdanaWidth) << ", room " << room.width << "\n";
+            }
         }
         // The browser message, with each browser's name in it.
         for (const BrowserToClose& browser : BrowsersToClose()) {

@@ -15,6 +15,7 @@
 #include "app/MainWindowLayout_win.h"
 #include "app/Unit1_win.h"
 #include "support/Screenshot_win.h"
+#include "ui/SelectScope_win.h"
 #include "support/TempFolder_win.h"
 #include "support/MainWindowRun_win.h"
 
@@ -79,7 +80,6 @@ TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
         {"ActionLabel", TForm1::kActionLabel, Layout::kActionLabel},
         {"InfoLabel1", TForm1::kInfoLabel1, Layout::kInfoLabel1},
         {"LogoImage", TForm1::kLogoImage, Layout::kLogoImage},
-        {"PromoLabel1", TForm1::kPromoLabel1, Layout::kPromoLabel1},
         {"PromoLabel2", TForm1::kPromoLabel2, Layout::kPromoLabel2},
         {"InfoLabel2", TForm1::kInfoLabel2, Layout::kInfoLabel2},
         {"lvToolbarList", TForm1::kLvToolbarList, Layout::kToolbarList},
@@ -108,13 +108,24 @@ TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
     EXPECT_EQ(run.Text(TForm1::kPromoLabel3), L"software!");
     EXPECT_EQ(run.Text(TForm1::kInfoLabel2), L"");
     EXPECT_EQ(run.Text(TForm1::kInfoLabel1).rfind(L"Fed up with toolbars", 0), 0u);
-    // The promotion line reads as one: no overlap, no hole.
-    const RECT promo1 = PlaceIn(window, run.Control(TForm1::kPromoLabel1));
-    const RECT promo2 = PlaceIn(window, run.Control(TForm1::kPromoLabel2));
-    const RECT promo3 = PlaceIn(window, run.Control(TForm1::kPromoLabel3));
-    EXPECT_LE(promo1.right, promo2.left);
-    EXPECT_LE(promo2.right, promo3.left);
-    EXPECT_LE(promo3.left - promo2.right, 12);
+    // The promotion line reads as one sentence: one space before and after the link.
+    {
+        TFontCache fonts;
+        UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+        SelectScope selected(dc.Get(), fonts.Get(Layout::PromoFont()));
+        auto width = [&](const std::wstring& text) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+        };
+        const RECT promo1 = PlaceIn(window, run.Control(TForm1::kPromoLabel1));
+        const RECT promo2 = PlaceIn(window, run.Control(TForm1::kPromoLabel2));
+        const RECT promo3 = PlaceIn(window, run.Control(TForm1::kPromoLabel3));
+        EXPECT_EQ(promo1.top, 111);
+        EXPECT_EQ(promo3.top, 111);
+        EXPECT_NEAR(promo1.left + width(L"Want more performance? Try") + width(L" "), promo2.left, 1);
+        EXPECT_NEAR(promo2.left + width(L"Zephyrix") + width(L" "), promo3.left, 1);
+    }
 
     HWND logo = run.Control(TForm1::kLogoImage);
     EXPECT_TRUE(SendMessageW(logo, STM_GETIMAGE, IMAGE_BITMAP, 0)) << "the logo picture";

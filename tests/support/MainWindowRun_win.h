@@ -97,31 +97,32 @@ public:
     std::wstring Text(int id) const { return WindowText(Control(id)); }
     ChildProcess& Process() noexcept { return process_; }
 
-    // The top-level windows of the process other than the main window, visible ones only.
+    // A visible top-level window of the process other than the main window
+    // (tooltips aside, which come and go with the mouse).
     HWND OtherWindow() const {
-        struct Search {
-            DWORD process;
-            HWND main;
-            HWND found;
-        } search{process_.Id(), window_, nullptr};
-        EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(hwnd, &owner);
-                if (owner != s->process || hwnd == s->main || !IsWindowVisible(hwnd)) return TRUE;
-                wchar_t kind[64] = {};
-                GetClassNameW(hwnd, kind, 64);
-                // Tooltips come and go with the mouse.
-                if (std::wstring(kind) == L"tooltips_class32") return TRUE;
-                s->found = hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        Search search{process_.Id(), window_, nullptr};
+        EnumWindows(&MainWindowRun::Visit, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
 private:
+    struct Search {
+        DWORD process;
+        HWND main;
+        HWND found;
+    };
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+        auto* search = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner != search->process || hwnd == search->main || !IsWindowVisible(hwnd)) return TRUE;
+        wchar_t kind[64] = {};
+        GetClassNameW(hwnd, kind, 64);
+        if (std::wstring(kind) == L"tooltips_class32") return TRUE;
+        search->found = hwnd;
+        return FALSE;
+    }
+
     ChildProcess process_;
     HWND window_ = nullptr;
 };
