@@ -84,8 +84,6 @@ std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& n
 }
 
 std::optional<std::string> FailureReason(std::uint32_t systemError) {
-    constexpr std::uint32_t kAccessDenied = 5;         // ERROR_ACCESS_DENIED
-    constexpr std::uint32_t kElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED
-    if (systemError == kAccessDenied || systemError == kElevationRequired) return "access denied: run as administrator";
+    if (IsRightsFailure(systemError)) return "access denied: run as administrator";
     return std::nullopt;
 }

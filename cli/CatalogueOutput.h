@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/ExtensionType.h"
+#include "catalogue/RemovalRules.h"
 
 struct CatalogueRow {
     TExtensionType kind = ttUninstaller;
@@ -29,9 +30,6 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows);
 // the removal raised one.
 std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& name,
                         const std::optional<std::string>& error = std::nullopt);
-
-// Whether a removal did its work: Remove said so and no step failed on the way.
-constexpr bool RemovalSucceeded(bool result, std::uint32_t systemError) { return result && systemError == 0; }
 
 // What the line of a failed removal adds for its system error code: a lack of
 // rights (access denied, elevation required) asks for an administrator;

@@ -3,12 +3,11 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "app/RemovalRules.h"
 #include "catalogue/Extensions_win.h"
+#include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
 #include "system/SystemLibrary_win.h"
@@ -43,32 +42,25 @@ int Scan(bool json) {
 
 int Remove(const std::vector<std::wstring>& ids) {
     TExtensionList list = GetExtensions();
-    const std::set<std::wstring> wanted(ids.begin(), ids.end());
+    std::vector<std::wstring> entryIds;
+    for (const auto& entry : list) entryIds.push_back(entry->Id());
+    std::vector<std::wstring> notFound;
     std::vector<TExtension*> taken;
-    std::set<std::wstring> matched;
-    for (const auto& entry : list) {
-        if (wanted.count(entry->Id())) {
-            taken.push_back(entry.get());
-            matched.insert(entry->Id());
-        }
+    std::vector<TExtensionType> kinds;
+    for (std::size_t index : MatchIds(entryIds, ids, notFound)) {
+        taken.push_back(list[index].get());
+        kinds.push_back(list[index]->ExtensionType);
     }
 
-    for (const BrowserToClose& browser : BrowsersToClose()) {
-        bool affected = false;
-        for (TExtension* entry : taken) affected = affected || entry->ExtensionType == browser.kind;
-        if (affected && XSystem::IsProcessWindowVisible(browser.processName)) {
+    for (const BrowserToClose& browser : BrowsersFor(kinds)) {
+        if (XSystem::IsProcessWindowVisible(browser.processName)) {
             Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n");
             return 3;
         }
     }
 
-    bool allWell = true;
-    for (const std::wstring& id : ids) {
-        if (!matched.count(id)) {
-            Err("not found: " + XString::ToUtf8(id) + "\n");
-            allWell = false;
-        }
-    }
+    bool allWell = notFound.empty();
+    for (const std::wstring& id : notFound) Err("not found: " + XString::ToUtf8(id) + "\n");
     for (TExtension* entry : taken) {
         try {
             const bool result = entry->Remove();  // before RemovalError, which it sets

@@ -29,19 +29,6 @@ function(quillmere_folder_root folder out_var)
     set(${out_var} ${root} PARENT_SCOPE)
 endfunction()
 
-# The include root that shows one header of a folder, and no other file of it:
-# for a single allowed arrow into a folder that is otherwise out of bounds.
-function(quillmere_header_root name header out_var)
-    set(root ${QUILLMERE_INCLUDE_ROOTS}/${name})
-    # A header of one line that includes the real one by its full path. (Never
-    # written through a link: that would overwrite the real header.)
-    if(IS_SYMLINK ${root}/${header})
-        file(REMOVE ${root}/${header})
-    endif()
-    file(CONFIGURE OUTPUT ${root}/${header} CONTENT "#include \"${PROJECT_SOURCE_DIR}/${header}\"\n")
-    set(${out_var} ${root} PARENT_SCOPE)
-endfunction()
-
 # quillmere_folder_library(target folder [sources...]): a static library of the
 # folder's sources that publishes the folder's root; it sees other folders only
 # through what it links.

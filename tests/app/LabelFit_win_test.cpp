@@ -9,12 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/MainWindowLayout_win.h"
-#include "app/RemovalRules.h"
+#include "catalogue/RemovalRules.h"
 #include "support/ChildProcess_win.h"
 #include "system/Handles_win.h"
 #include "system/XString.h"
@@ -155,10 +156,9 @@ TEST(LabelFit, EveryShippedTextFitsItsLabel) {
         }
         // The browser message, with each browser's name in it.
         for (const BrowserToClose& browser : BrowsersToClose()) {
-            std::wstring text = Read(file, L"General", L"CloseBrowser");
-            const size_t at = text.find(L"%s");
-            ASSERT_NE(at, std::wstring::npos) << Narrow(std::wstring(language));
-            text.replace(at, 2, browser.displayName);
+            const std::wstring closeBrowser = Read(file, L"General", L"CloseBrowser");
+            ASSERT_NE(closeBrowser, L"\x1") << Narrow(std::wstring(language));
+            const std::wstring text = CloseBrowserText(closeBrowser, std::nullopt, browser.displayName);
             const SIZE size = measure.Of(text, Arial(13, true), 300, true);
             EXPECT_LE(size.cx, 300) << Narrow(text);
             EXPECT_LE(size.cy, 80) << Narrow(text);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
 
@@ -106,14 +105,3 @@ TEST(CatalogueOutput, ARemovalThatFailsOnRightsSaysSo) {
     }
 }
 
-TEST(RemovalRules, BrowsersInTheirOrder) {
-    auto browsers = BrowsersToClose();
-    ASSERT_EQ(browsers.size(), 3u);
-    EXPECT_EQ(browsers[0].kind, ttFirefox);
-    EXPECT_EQ(std::wstring(browsers[0].processName), L"firefox.exe");
-    EXPECT_EQ(browsers[1].kind, ttChrome);
-    EXPECT_EQ(std::wstring(browsers[1].processName), L"chrome.exe");
-    EXPECT_EQ(browsers[2].kind, ttIE);
-    EXPECT_EQ(std::wstring(browsers[2].processName), L"iexplore.exe");
-    EXPECT_EQ(CloseBrowserMessage(browsers[1].displayName), L"Close Google Chrome before the uninstalling.");
-}

@@ -1,0 +1,27 @@
+#include "app/RemovalFlow.h"
+
+RemovalStart DecideRemovalStart(std::size_t itemCount, bool anyChecked, bool anySelected) noexcept {
+    if (itemCount == 0) return RemovalStart::nothing;
+    if (anyChecked) return RemovalStart::ask;
+    return anySelected ? RemovalStart::checkSelectedThenAsk : RemovalStart::nothing;
+}
+
+std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
+                               std::wstring_view notRemoved, std::wstring_view needsRights) {
+    std::wstring names;
+    bool rights = false;
+    for (const RemovalOutcome& outcome : outcomes) {
+        if (outcome.removed) continue;
+        if (!names.empty()) names += L", ";
+        names += outcome.name;
+        rights = rights || outcome.rightsFailure;
+    }
+    if (names.empty()) return completed;
+    std::wstring line(notRemoved);
+    const std::size_t place = line.find(L"%s");
+    if (place != std::wstring::npos) line.replace(place, 2, names);
+    else line += L" " + names;
+    std::wstring message = completed + L"\n" + line;
+    if (rights) message += L"\n" + std::wstring(needsRights);
+    return message;
+}

@@ -1,0 +1,67 @@
+#include "catalogue/RemovalRules.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+constexpr std::wstring_view kNamePlace = L"%s";
+}  // namespace
+
+std::span<const BrowserToClose> BrowsersToClose() {
+    static constexpr BrowserToClose kBrowsers[] = {
+        {ttFirefox, L"firefox.exe", L"Mozilla Firefox"},
+        {ttChrome, L"chrome.exe", L"Google Chrome"},
+        {ttIE, L"iexplore.exe", L"Internet Explorer"},
+    };
+    return kBrowsers;
+}
+
+std::vector<BrowserToClose> BrowsersFor(std::span<const TExtensionType> kinds) {
+    std::vector<BrowserToClose> needed;
+    for (const BrowserToClose& browser : BrowsersToClose()) {
+        if (std::find(kinds.begin(), kinds.end(), browser.kind) != kinds.end()) needed.push_back(browser);
+    }
+    return needed;
+}
+
+std::wstring CloseBrowserMessage(const std::wstring& displayName) {
+    return L"Close " + displayName + L" before the uninstalling.";
+}
+
+std::wstring CloseBrowserText(const std::optional<std::wstring>& closeBrowser,
+                              const std::optional<std::wstring>& information, const std::wstring& displayName) {
+    if (closeBrowser) {
+        // The name goes in place of the first "%s" only, as text: the file's
+        // text is never a format, whatever else it holds.
+        std::wstring text = *closeBrowser;
+        const std::size_t place = text.find(kNamePlace);
+        if (place != std::wstring::npos) text.replace(place, kNamePlace.size(), displayName);
+        return text;
+    }
+    if (information) return *information;
+    return CloseBrowserMessage(displayName);
+}
+
+std::wstring CompletedText(const std::optional<std::wstring>& completed, const std::optional<std::wstring>& information) {
+    if (completed) return *completed;
+    if (information) return *information;
+    return L"The operation was completed.";
+}
+
+std::vector<std::size_t> MatchIds(std::span<const std::wstring> entryIds, std::span<const std::wstring> wanted,
+                                  std::vector<std::wstring>& notFound) {
+    const std::set<std::wstring> asked(wanted.begin(), wanted.end());
+    std::set<std::wstring> found;
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < entryIds.size(); ++i) {
+        if (asked.count(entryIds[i])) {
+            matches.push_back(i);
+            found.insert(entryIds[i]);
+        }
+    }
+    std::set<std::wstring> reported;
+    for (const std::wstring& id : wanted) {
+        if (!found.count(id) && reported.insert(id).second) notFound.push_back(id);
+    }
+    return matches;
+}

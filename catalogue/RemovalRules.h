@@ -1,0 +1,57 @@
+#pragma once
+// The rules of a removal that the window and the console program share: which
+// browsers must be closed first, in the order they are asked about, the texts
+// that ask and that report the end, and which entries a list of ids names.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalogue/ExtensionType.h"
+
+struct BrowserToClose {
+    TExtensionType kind;
+    const wchar_t* processName;
+    const wchar_t* displayName;
+};
+
+// Firefox, Chrome, Internet Explorer. Programs from the uninstall keys need no
+// browser closed.
+std::span<const BrowserToClose> BrowsersToClose();
+
+// The browsers of the table that the kinds being removed need closed, in the
+// table's order, each once.
+std::vector<BrowserToClose> BrowsersFor(std::span<const TExtensionType> kinds);
+
+// "Close " + display name + " before the uninstalling."
+std::wstring CloseBrowserMessage(const std::wstring& displayName);
+
+// The texts of the flow from what the language file holds (nullopt: the key
+// is not in the file). A text of our own key comes first: "CloseBrowser" with
+// "%s" where the browser's name goes, "Completed" for the end. A file without
+// them but with the older shared "Information" key shows that one text in both
+// places; with neither, the built-in English.
+std::wstring CloseBrowserText(const std::optional<std::wstring>& closeBrowser,
+                              const std::optional<std::wstring>& information, const std::wstring& displayName);
+std::wstring CompletedText(const std::optional<std::wstring>& completed, const std::optional<std::wstring>& information);
+
+// The entries, by index in `entryIds`, that the wanted ids name, in the
+// entries' order; every wanted id that names none goes to `notFound`, in the
+// order given, each once.
+std::vector<std::size_t> MatchIds(std::span<const std::wstring> entryIds, std::span<const std::wstring> wanted,
+                                  std::vector<std::wstring>& notFound);
+
+// Whether a removal did its work: Remove said so and no step failed on the way
+// (`systemError` is the entry's removal error, 0 when none).
+constexpr bool RemovalSucceeded(bool result, std::uint32_t systemError) { return result && systemError == 0; }
+
+// A removal that failed for want of rights (access denied, elevation
+// required): running as an administrator would let it through.
+constexpr bool IsRightsFailure(std::uint32_t systemError) {
+    constexpr std::uint32_t kAccessDenied = 5;         // ERROR_ACCESS_DENIED
+    constexpr std::uint32_t kElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED
+    return systemError == kAccessDenied || systemError == kElevationRequired;
+}

@@ -1,0 +1,93 @@
+// What the window and the console program decide alike before a removal.
+
+#include "catalogue/RemovalRules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::wstring> ProcessNames(const std::vector<BrowserToClose>& browsers) {
+    std::vector<std::wstring> names;
+    for (const BrowserToClose& browser : browsers) names.emplace_back(browser.processName);
+    return names;
+}
+
+TEST(RemovalRules, BrowsersAreAskedAboutInTheirOrderEachOnce) {
+    using Names = std::vector<std::wstring>;
+    struct Case {
+        const char* what;
+        std::vector<TExtensionType> kinds;
+        Names browsers;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"programs only", {ttUninstaller, ttUninstaller}, {}},
+        {"every kind, listed backwards", {ttIE, ttChrome, ttUninstaller, ttFirefox},
+         {L"firefox.exe", L"chrome.exe", L"iexplore.exe"}},
+        {"many entries of one browser", {ttChrome, ttChrome, ttChrome}, {L"chrome.exe"}},
+        {"Internet Explorer and Firefox", {ttIE, ttFirefox}, {L"firefox.exe", L"iexplore.exe"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProcessNames(BrowsersFor(c.kinds)), c.browsers) << c.what;
+
+    const auto table = BrowsersToClose();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(std::wstring(table[0].displayName), L"Mozilla Firefox");
+    EXPECT_EQ(std::wstring(table[1].displayName), L"Google Chrome");
+    EXPECT_EQ(std::wstring(table[2].displayName), L"Internet Explorer");
+}
+
+TEST(RemovalRules, TextsComeFromOurKeysThenTheSharedKeyThenEnglish) {
+    using Text = std::optional<std::wstring>;
+    struct Case {
+        const char* what;
+        Text closeBrowser, completed, information;
+        std::wstring closeText, completedText;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, std::nullopt, std::nullopt, L"Close Google Chrome before the uninstalling.",
+         L"The operation was completed."},
+        {"our keys", L"Schließen Sie %s vor dem Entfernen.", L"Fertig.", std::nullopt,
+         L"Schließen Sie Google Chrome vor dem Entfernen.", L"Fertig."},
+        {"our keys win over the shared one", L"Close %s first.", L"Done.", L"Shared",
+         L"Close Google Chrome first.", L"Done."},
+        {"only the shared key: one text in both places", std::nullopt, std::nullopt, L"Shared", L"Shared",
+         L"Shared"},
+        {"empty texts are texts", L"", L"", L"Shared", L"", L""},
+        {"no place for the name", L"Close the browser.", std::nullopt, std::nullopt, L"Close the browser.",
+         L"The operation was completed."},
+        {"only the first place is filled, nothing is a format", L"%s and %s %d %n", std::nullopt, std::nullopt,
+         L"Google Chrome and %s %d %n", L"The operation was completed."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CloseBrowserText(c.closeBrowser, c.information, L"Google Chrome"), c.closeText) << c.what;
+        EXPECT_EQ(CompletedText(c.completed, c.information), c.completedText) << c.what;
+    }
+}
+
+TEST(RemovalRules, IdsNameEntriesInTheEntriesOrder) {
+    const std::vector<std::wstring> entries{L"a", L"b", L"c", L"b"};
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> wanted;
+        std::vector<std::size_t> matches;
+        std::vector<std::wstring> notFound;
+    };
+    const Case cases[] = {
+        {"none asked", {}, {}, {}},
+        {"asked backwards", {L"c", L"a"}, {0, 2}, {}},
+        {"one id, two entries", {L"b"}, {1, 3}, {}},
+        {"unknown ids once each, in the order given", {L"z", L"a", L"y", L"z"}, {0}, {L"z", L"y"}},
+        {"ids match exactly", {L"A", L"a "}, {}, {L"A", L"a "}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> notFound{};
+        EXPECT_EQ(MatchIds(entries, c.wanted, notFound), c.matches) << c.what;
+        EXPECT_EQ(notFound, c.notFound) << c.what;
+    }
+}
+
+}  // namespace
