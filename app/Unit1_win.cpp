@@ -308,11 +308,10 @@ void TForm1::CreateToolbarList() {
 }
 
 void TForm1::CreateTooltips() {
-    auto tips = std::make_unique<Tooltip>();
-    tips->hwnd = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    if (!tips->hwnd) {
+    tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!tooltips_) {
         Logger::Log(L"TForm1.CreateForm: no tooltips");
         return;
     }
@@ -328,10 +327,9 @@ void TForm1::CreateTooltips() {
         tool.hwnd = Handle();
         tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(Handle(), tip.id));
         tool.lpszText = const_cast<wchar_t*>(tip.text);
-        if (!SendMessageW(tips->hwnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
+        if (!SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
             Logger::Log(L"TForm1.CreateForm: no tooltip for " + std::wstring(tip.text));
     }
-    tooltips_ = std::move(tips);
 }
 
 void TForm1::AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,

@@ -68,22 +68,13 @@ public:
     void SetUninstallEnabled(bool enabled);
 
     HWND ToolbarList() const noexcept { return lvToolbarList_; }
-    HWND Tooltips() const noexcept { return tooltips_.get() ? tooltips_->hwnd : nullptr; }
+    HWND Tooltips() const noexcept { return tooltips_; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     enum class TCloseAction { caNone, caFree };
-
-    // The tooltip window is a top-level window of its own, destroyed with
-    // this object.
-    struct Tooltip {
-        HWND hwnd = nullptr;
-        ~Tooltip() {
-            if (hwnd) DestroyWindow(hwnd);
-        }
-    };
 
     void CreateControls();
     void CreateToolbarList();
@@ -110,7 +101,8 @@ private:
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;
     UniqueGdiObj logo_;
-    std::unique_ptr<Tooltip> tooltips_;
+    // Owned by the window, so the system destroys it with the window.
+    HWND tooltips_ = nullptr;
     std::unique_ptr<TPictureButton> buttons_[5];
     HWND lvToolbarList_ = nullptr;
     bool destroyed_ = false;
