@@ -58,7 +58,7 @@ TEXTS = [
     ("About", "Support", ["Support", "Support", "Assistance", "Soporte", "Assistenza"]),
     ("Zephyrix", "Message10", [
         "Have a slow PC or system errors?",
-        "Langsamer PC oder Systemfehler?",
+        "Langsamer PC? Systemfehler?",
         "PC lent ou erreurs système ?",
         "¿PC lento o errores del sistema?",
         "PC lento o errori di sistema?",
