@@ -25,9 +25,12 @@ namespace Layout = MainWindowLayout;
 
 namespace {
 
+// The screen's pixels over the window, less a 3-pixel edge: the About and
+// Minimize buttons overlap by 2 pixels.
 std::vector<std::uint8_t> ScreenPixels(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
+    InflateRect(&rect, -3, -3);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     HDC screen = GetDC(nullptr);
     UniqueMemoryDc memory(CreateCompatibleDC(screen));
