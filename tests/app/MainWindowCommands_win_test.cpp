@@ -15,6 +15,7 @@
 
 #include "app/Unit1_win.h"
 #include "support/MainWindowRun_win.h"
+#include "support/Screenshot_win.h"
 #include "ui/Application_win.h"
 
 using namespace MainWindowTesting;
@@ -82,6 +83,8 @@ TEST_F(MainWindowCommandsTest, TheUninstallButtonTurnedOffNeverLightsUp) {
     EXPECT_FALSE(IsWindowEnabled(Button(TForm1::kButton1).Handle()));
     MoveOnto(TForm1::kButton1);
     EXPECT_FALSE(Button(TForm1::kButton1).Highlighted());
+    std::string why;
+    EXPECT_TRUE(Screenshots::Save(form.Handle(), L"main-window-uninstall-off", &why)) << why;
 
     form.SetUninstallEnabled(true);
     MoveOnto(TForm1::kButton2);
