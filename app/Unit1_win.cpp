@@ -112,18 +112,16 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateForm() {
-    // 1. The controls, each in its font: the description in 10 points, the
+    // The controls, each in its font: the description in 10 points, the
     // promotion line in 12.
     CreateControls();
-    // 2. The shape of the background picture.
+    // The shape comes from the background picture.
     if (!LoadBackground(QM_PICTURE_MAIN_BACKGROUND)) Logger::Log(L"TForm1.CreateForm: no background picture");
-    // 3.
+    // A second start finds the program by this message (MessageEvent).
     RestoreMessage = RegisterWindowMessageW(Text(Entry::kRestoreMessageName).c_str());
-    // 4, 5.
     WriteRegistryDefaults();
-    // 6.
+    // Made before any other window, which all read their texts through it.
     language_ = std::make_unique<TLanguageFile>();
-    // 7.
     auto caption = [this](const Settings::Caption& c) {
         return language_->ReadString(Text(c.section), Text(c.key), Text(c.fallback));
     };
@@ -131,9 +129,8 @@ void TForm1::CreateForm() {
     SetWindowTextW(buttons_[1]->Handle(), caption(Settings::kCloseCaption).c_str());
     SetLabelText(kLabel1, caption(Settings::kSelectAllCaption));
     SetLabelText(kLabel2, caption(Settings::kDeselectAllCaption));
-    // 8.
     CloseBlocked = false;
-    // 9. The first scan follows at the first tick.
+    // The first scan follows at the first tick, once the window shows.
     SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
 }
 
