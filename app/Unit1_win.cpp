@@ -130,7 +130,7 @@ void TForm1::CreateForm() {
     SetLabelText(kLabel1, caption(Settings::kSelectAllCaption));
     SetLabelText(kLabel2, caption(Settings::kDeselectAllCaption));
     CloseBlocked = false;
-    // The first scan follows at the first tick, once the window shows.
+    // The first scan follows at the first tick, once the message loop runs.
     SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
 }
 
