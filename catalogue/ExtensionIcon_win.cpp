@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "catalogue/GdiPlus_win.h"
+#include "system/GdiPlus_win.h"
 #include "catalogue/IconRules.h"
 #include "system/XFile_win.h"
 

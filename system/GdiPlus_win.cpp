@@ -1,4 +1,4 @@
-#include "catalogue/GdiPlus_win.h"
+#include "system/GdiPlus_win.h"
 
 #include <optional>
 
@@ -32,6 +32,10 @@ std::optional<Api> Load() {
     complete = resolve("GdipSetPixelOffsetMode", api.GdipSetPixelOffsetMode) && complete;
     complete = resolve("GdipDrawImageRectI", api.GdipDrawImageRectI) && complete;
     complete = resolve("GdipDeleteGraphics", api.GdipDeleteGraphics) && complete;
+    complete = resolve("GdipImageGetFrameCount", api.GdipImageGetFrameCount) && complete;
+    complete = resolve("GdipImageSelectActiveFrame", api.GdipImageSelectActiveFrame) && complete;
+    complete = resolve("GdipGetPropertyItemSize", api.GdipGetPropertyItemSize) && complete;
+    complete = resolve("GdipGetPropertyItem", api.GdipGetPropertyItem) && complete;
     if (!complete) {
         Logger::Log(L"GdiPlus: gdiplus.dll is incomplete; pictures are not read");
         return std::nullopt;

@@ -29,10 +29,16 @@ struct Api {
     decltype(&flat::GdipSetPixelOffsetMode) GdipSetPixelOffsetMode;
     decltype(&flat::GdipDrawImageRectI) GdipDrawImageRectI;
     decltype(&flat::GdipDeleteGraphics) GdipDeleteGraphics;
+    // The frames of an animated picture and their delays.
+    decltype(&flat::GdipImageGetFrameCount) GdipImageGetFrameCount;
+    decltype(&flat::GdipImageSelectActiveFrame) GdipImageSelectActiveFrame;
+    decltype(&flat::GdipGetPropertyItemSize) GdipGetPropertyItemSize;
+    decltype(&flat::GdipGetPropertyItem) GdipGetPropertyItem;
 };
 
 // The entry points of a started GDI+, or null when it cannot be loaded or
-// started; the first call that finds it so writes that to the log.
+// started; the first call that finds it so writes that to the log. Any thread
+// may call it and use what it gets, one picture object per thread at a time.
 const Api* Started();
 
 namespace traits {

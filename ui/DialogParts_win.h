@@ -1,0 +1,52 @@
+#pragma once
+// What the program's dialog windows share beyond the skinned window: where
+// they stand, the fonts and colours of their titles, texts and links, and
+// their picture buttons (the A and B pictures of the program's resources with
+// the label drawn on them).
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/FontCache_win.h"
+#include "ui/Label_win.h"
+#include "ui/PictureButton_win.h"
+
+namespace DialogParts {
+
+// The title in the band along the top.
+inline constexpr COLORREF kTitleColour = RGB(255, 255, 255);
+inline constexpr COLORREF kTextColour = RGB(102, 102, 102);
+inline constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+inline constexpr int kButtonWidth = 116;
+inline constexpr int kButtonHeight = 26;
+
+inline TFontSpec PixelFont(const wchar_t* face, int pixels, bool bold, bool underline = false) {
+    return TFontSpec{face, pixels, TFontSpec::Unit::pixels, bold, underline};
+}
+
+// The top-left corner that centres a window of this size over `over`, or on
+// the desktop's work area when `over` is null; kept on the work area of the
+// monitor it lands on.
+POINT CentredPosition(HWND over, int width, int height);
+
+// Moves `window` to CentredPosition over `over`, keeping its size.
+void PlaceCentred(HWND window, HWND over);
+
+// A picture button of the dialogs' size at (x, y) of `parent`, its label in
+// Verdana bold 12 pixels, black. Without its pictures it still works and
+// shows its label.
+std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id, int x, int y,
+                                          const std::wstring& label);
+
+// Gives a label that would follow its text a width of its own: the text's
+// width and a few pixels more, as a renderer may draw a text slightly wider
+// than it measures it (Wine's hinted glyphs do), kept inside the client area.
+// The label is left-aligned, so the room beyond the text shows nothing.
+void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth);
+
+// The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
+int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);
+
+}  // namespace DialogParts

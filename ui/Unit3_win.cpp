@@ -1,0 +1,114 @@
+#include "ui/Unit3_win.h"
+
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "system/Logger.h"
+#include "ui/DialogParts_win.h"
+#include "ui/Label_win.h"
+#include "ui/LinkText.h"
+#include "ui/MakerSettings.h"
+#include "ui/OpenLink_win.h"
+#include "ui/PictureIds.h"
+
+namespace {
+// The captions of the two links end here, right-aligned, a few pixels before
+// the links themselves.
+constexpr int kCaptionRight = 174;
+constexpr int kCaptionLeft = 24;
+}  // namespace
+
+TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(centreOver) {
+    const std::wstring title = language.ReadString(L"Form1", L"About", L"About");
+    const POINT at = DialogParts::CentredPosition(centreOver, kClientWidth, kClientHeight);
+    CreateParams params;
+    params.className = L"QuillmereAboutWindow";
+    params.caption = title;
+    params.style = WS_POPUP | WS_CLIPCHILDREN;
+    params.x = at.x;
+    params.y = at.y;
+    params.width = kClientWidth;
+    params.height = kClientHeight;
+    if (!CreateHandle(params)) throw std::runtime_error("The About window could not be created.");
+    if (!LoadBackground(QM_PICTURE_ABOUT_BACKGROUND)) Logger::Log(L"TForm3: no background picture");
+    SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
+    SetCloseOnEscape(true);
+
+    const TFontSpec text = DialogParts::PixelFont(L"Arial", 11, false);
+    const TFontSpec link = DialogParts::PixelFont(L"Arial", 11, false, true);
+    // Labels that follow their text, unless given a size below.
+    auto label = [this](int id, int x, int y, std::wstring caption, const TFontSpec& font, COLORREF colour) {
+        TLabelSpec spec;
+        spec.id = id;
+        spec.x = x;
+        spec.y = y;
+        spec.text = std::move(caption);
+        spec.font = font;
+        spec.colour = colour;
+        DialogParts::FitToText(spec, Fonts(), kClientWidth);
+        return spec;
+    };
+
+    AddLabel(label(kActionLabel, 16, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), DialogParts::kTitleColour));
+    AddLabel(label(kLabel1a, 104, 32, L"Quillmere", DialogParts::PixelFont(L"Arial", 19, true), DialogParts::kTextColour));
+
+    TControlSpec logo;
+    logo.id = kLogoImage;
+    logo.x = 24;
+    logo.y = 72;
+    logo.width = 64;
+    logo.height = 64;
+    logo.style = SS_BITMAP;
+    logo_ = UniqueGdiObj(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QM_PICTURE_LOGO), IMAGE_BITMAP, 0, 0,
+                                    LR_CREATEDIBSECTION));
+    if (HWND control = AddControl(logo); control && logo_) {
+        SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_.Get()));
+        // The control sizes itself to the picture; the design's box stands.
+        SetWindowPos(control, nullptr, 24, 72, 64, 64, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    AddLabel(label(kVersionLabel, 188, 60, language.ReadString(L"About", L"Version", L"Version") + L" 2.2", text,
+                   DialogParts::kTextColour));
+
+    TLabelSpec notice = label(kLabel1b, 104, 90, std::wstring(MakerSettings::kAboutNotice), text, DialogParts::kTextColour);
+    notice.width = 241;
+    notice.height = 14;
+    notice.align = TLabelSpec::Align::centre;
+    AddLabel(notice);
+
+    for (auto [id, y, key] : {std::tuple{kLabel3a, 114, L"Internet"}, std::tuple{kLabel4a, 138, L"Support"}}) {
+        TLabelSpec caption = label(id, kCaptionLeft, y, language.ReadString(L"About", key, key) + L":", text,
+                                   DialogParts::kTextColour);
+        caption.width = kCaptionRight - kCaptionLeft;
+        caption.height = 14;
+        caption.align = TLabelSpec::Align::right;
+        AddLabel(caption);
+    }
+
+    TLabelSpec web = label(kLabel3b, 180, 114, std::wstring(MakerSettings::kMakerWebAddress), link, DialogParts::kLinkColour);
+    web.link = true;
+    AddLabel(web);
+    TLabelSpec support = label(kLabel4b, 180, 138, ShortenLinkText(MakerSettings::kMakerSupportAddress), link,
+                               DialogParts::kLinkColour);
+    support.link = true;
+    AddLabel(support);
+
+    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 144, 196,
+                                      language.ReadString(L"Buttons", L"Close", L"Close"));
+    OnCommand(kButton1, [this](UINT code) {
+        if (code == BN_CLICKED) SetModalResult(mrOk);
+    });
+    OnCommand(kLabel3b, [this](UINT code) {
+        if (code == STN_CLICKED) OpenLink(Handle(), std::wstring(MakerSettings::kMakerWebAddress));
+    });
+    OnCommand(kLabel4b, [this](UINT code) {
+        // The mail program's form of the address, which the shell knows how to open.
+        if (code == STN_CLICKED) OpenLink(Handle(), L"mailto:" + std::wstring(MakerSettings::kMakerSupportAddress));
+    });
+}
+
+LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam) DialogParts::PlaceCentred(Handle(), centreOver_);
+    return TSkinnedWindow::HandleMessage(message, wParam, lParam);
+}
