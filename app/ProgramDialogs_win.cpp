@@ -1,7 +1,22 @@
 #include "app/ProgramDialogs_win.h"
 
+#include <string>
+
+#include "ui/MakerSettings.h"
+#include "ui/OpenLink_win.h"
+#include "ui/Unit3_win.h"
+#include "ui/Unit4_win.h"
+
 TMainWindowHooks ProgramDialogHooks() {
-    // The About and promotion windows and the link opener are not part of the
-    // program yet; until they are, their commands do nothing.
-    return {};
+    TMainWindowHooks hooks;
+    hooks.showAbout = [](const TLanguageFile& language, HWND mainWindow) {
+        TForm3 about(language, mainWindow);
+        about.ShowModal();
+    };
+    hooks.showPromotion = [](const TLanguageFile& language) {
+        TForm4 promotion(language);
+        promotion.ShowModal();
+    };
+    hooks.openProductPage = [] { OpenLink(nullptr, std::wstring(MakerSettings::kProductPage)); };
+    return hooks;
 }
