@@ -11,12 +11,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/ProgramDialogs_win.h"
 #include "app/Unit1_win.h"
 #include "support/MainWindowRun_win.h"
 #include "support/Screenshot_win.h"
 #include "ui/Application_win.h"
+#include "ui/MakerSettings.h"
+#include "ui/OpenLink_win.h"
 
 using namespace MainWindowTesting;
 using RawRegistry::View;
@@ -186,6 +190,20 @@ TEST_F(MainWindowCommandsTest, ThePromotionLinkOpensTheProductPage) {
     Pump();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(IsWindow(form.Handle()));
+}
+
+TEST_F(MainWindowCommandsTest, TheProgramsLinkOpensTheProductPageWithoutParent) {
+    std::vector<std::pair<HWND, std::wstring>> opened;
+    OpenLinkHook previous = SetOpenLinkHook([&](HWND parent, const std::wstring& target) {
+        opened.emplace_back(parent, target);
+    });
+    TForm1& form = Form(ProgramDialogHooks());
+    Click(GetDlgItem(form.Handle(), TForm1::kPromoLabel2));
+    Pump();
+    SetOpenLinkHook(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, nullptr);
+    EXPECT_EQ(opened[0].second, std::wstring(MakerSettings::kProductPage));
 }
 
 TEST_F(MainWindowCommandsTest, TheTopButtonsCarryTooltips) {
