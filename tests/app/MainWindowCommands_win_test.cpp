@@ -61,17 +61,27 @@ protected:
 
     // Handles what the input queue brings for a while.
     static void Pump(DWORD ms = 200) {
+        PumpUntil([] { return false; }, ms);
+    }
+    // Handles what the input queue brings until the condition holds; false
+    // when it did not within the time.
+    template <typename Condition>
+    static bool PumpUntil(Condition condition, DWORD ms = 5000) {
         const ULONGLONG end = GetTickCount64() + ms;
-        while (GetTickCount64() < end) {
+        while (!condition()) {
+            if (GetTickCount64() >= end) return false;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
             TApplication::Instance().ProcessMessages();
         }
+        return true;
     }
-    void MoveOnto(int id) {
+    // The mouse moves onto the control; true once `seen` says the window saw it.
+    template <typename Seen>
+    bool MoveOnto(int id, Seen seen) {
         const POINT at = CentreOf(GetDlgItem(form_->Handle(), id));
         MoveMouse(at.x - 3, at.y);
         MoveMouse(at.x, at.y);
-        Pump();
+        return PumpUntil(seen);
     }
 
     ProgramPlaces places_;
@@ -80,20 +90,20 @@ protected:
 
 TEST_F(MainWindowCommandsTest, TheUninstallButtonTurnedOffNeverLightsUp) {
     TForm1& form = Form();
-    MoveOnto(TForm1::kButton2);
-    ASSERT_TRUE(Button(TForm1::kButton2).Highlighted());
+    ASSERT_TRUE(MoveOnto(TForm1::kButton2, [&] { return Button(TForm1::kButton2).Highlighted(); }));
 
     form.SetUninstallEnabled(false);
     EXPECT_FALSE(IsWindowEnabled(Button(TForm1::kButton1).Handle()));
-    MoveOnto(TForm1::kButton1);
+    // Over the disabled button the window sees the background, which puts
+    // the Close button back.
+    EXPECT_TRUE(MoveOnto(TForm1::kButton1, [&] { return !Button(TForm1::kButton2).Highlighted(); }));
     EXPECT_FALSE(Button(TForm1::kButton1).Highlighted());
     std::string why;
     EXPECT_TRUE(Screenshots::Save(form.Handle(), L"main-window-uninstall-off", &why)) << why;
 
     form.SetUninstallEnabled(true);
-    MoveOnto(TForm1::kButton2);
-    MoveOnto(TForm1::kButton1);
-    EXPECT_TRUE(Button(TForm1::kButton1).Highlighted());
+    EXPECT_TRUE(MoveOnto(TForm1::kButton2, [&] { return Button(TForm1::kButton2).Highlighted(); }));
+    EXPECT_TRUE(MoveOnto(TForm1::kButton1, [&] { return Button(TForm1::kButton1).Highlighted(); }));
     EXPECT_FALSE(Button(TForm1::kButton2).Highlighted());
 
     // Turned off while lit: back to normal at once.
@@ -168,10 +178,11 @@ TEST_F(MainWindowCommandsTest, AboutOpensANewWindowForEveryClick) {
     hooks.showAbout = [&](const TLanguageFile&, HWND mainWindow) { over.push_back(mainWindow); };
     TForm1& form = Form(hooks);
     HWND about = GetDlgItem(form.Handle(), TForm1::kTopButton1);
-    for (int click = 0; click < 2; ++click) {
+    for (size_t click = 1; click <= 2; ++click) {
         Click(about);
-        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return over.size() == click; }));
     }
+    Pump();
     EXPECT_EQ(over, (std::vector<HWND>{form.Handle(), form.Handle()}));
 }
 
@@ -181,14 +192,16 @@ TEST_F(MainWindowCommandsTest, ThePromotionLinkOpensTheProductPage) {
     hooks.openProductPage = [&] { ++opened; };
     TForm1& form = Form(hooks);
     Click(GetDlgItem(form.Handle(), TForm1::kPromoLabel2));
-    Pump();
-    EXPECT_EQ(opened, 1);
-    // The links of the list do nothing yet, and nothing else opens the page.
+    EXPECT_TRUE(PumpUntil([&] { return opened == 1; }));
+    // The links of the list do nothing yet, and nothing else opens the page:
+    // once the link's second click is through, so are these.
     Click(GetDlgItem(form.Handle(), TForm1::kLabel1));
     Click(GetDlgItem(form.Handle(), TForm1::kLabel2));
     Click(GetDlgItem(form.Handle(), TForm1::kPromoLabel1));
+    Click(GetDlgItem(form.Handle(), TForm1::kPromoLabel2));
+    EXPECT_TRUE(PumpUntil([&] { return opened >= 2; }));
     Pump();
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, 2);
     EXPECT_TRUE(IsWindow(form.Handle()));
 }
 
@@ -199,7 +212,7 @@ TEST_F(MainWindowCommandsTest, TheProgramsLinkOpensTheProductPageWithoutParent) 
     });
     TForm1& form = Form(ProgramDialogHooks());
     Click(GetDlgItem(form.Handle(), TForm1::kPromoLabel2));
-    Pump();
+    PumpUntil([&] { return !opened.empty(); });
     SetOpenLinkHook(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, nullptr);

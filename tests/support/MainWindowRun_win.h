@@ -84,7 +84,9 @@ inline void Settle(HWND window) {
 // One start of the program; stopped by its own id when the object goes.
 class MainWindowRun {
 public:
-    explicit MainWindowRun(const std::wstring& program) : process_(program, L"") {
+    // The mouse waits in the screen's corner, so that the window comes up
+    // with no button under it.
+    explicit MainWindowRun(const std::wstring& program) : process_((MoveMouse(0, 0), program), L"") {
         window_ = process_.WaitForWindow(L"Quillmere", kStartTimeoutMs);
         if (window_) {
             SetForegroundWindow(window_);
