@@ -193,11 +193,20 @@ TEST_F(MainWindowTest, ButtonsLightUnderTheMouseAndGoBackOverTheBackground) {
         MoveMouse(at.x, at.y);
         Settle(window);
     };
+    // All five as expected at one moment: the window may pass through
+    // another state while it catches up with the mouse.
     auto expectOnlyLit = [&](int index) {
-        for (size_t i = 0; i < std::size(ids); ++i) {
-            EXPECT_TRUE(WaitUntil([&] { return lit(i) == (static_cast<int>(i) == index); }, 3000))
-                << "button " << i << (static_cast<int>(i) == index ? " should be lit" : " should be normal");
-        }
+        std::string seen;
+        const bool reached = WaitUntil(
+            [&] {
+                seen.clear();
+                for (size_t i = 0; i < std::size(ids); ++i) seen += lit(i) ? '1' : '0';
+                std::string wanted(std::size(ids), '0');
+                if (index >= 0) wanted[static_cast<size_t>(index)] = '1';
+                return seen == wanted;
+            },
+            5000);
+        EXPECT_TRUE(reached) << "lit: " << seen << ", wanted only button " << index;
     };
 
     for (int index = 0; index < 5; ++index) {
