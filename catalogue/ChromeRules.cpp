@@ -2,6 +2,10 @@
 
 #include <rapidjson/document.h>
 
+#include <deque>
+#include <string_view>
+#include <unordered_set>
+
 #include "system/XString.h"
 
 namespace ChromeRules {
@@ -62,31 +66,48 @@ S RemoveIdFromLineImpl(const S& line, const S& id) {
     return out;
 }
 
-template <typename S>
-bool IsBlank(typename S::value_type c) {
+template <typename C>
+bool IsBlank(C c) {
     return c == ' ' || c == '\t';
 }
 
-template <typename S>
-S TrimBlanks(const S& text) {
+template <typename C>
+std::basic_string_view<C> TrimBlanks(std::basic_string_view<C> text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank<S>(text[begin])) ++begin;
-    while (end > begin && IsBlank<S>(text[end - 1])) --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
+
+// The lines of a text as views into it; the few lines an edit changes are
+// kept here, so that the text itself is never copied line by line.
+template <typename C>
+struct Lines {
+    using S = std::basic_string<C>;
+    using V = std::basic_string_view<C>;
+    std::vector<V> views;
+    std::deque<S> changed;  // grows without moving what the views point to
+
+    void Set(size_t i, S text) {
+        changed.push_back(std::move(text));
+        views[i] = changed.back();
+    }
+};
 
 // The last line of the block that starts at line `start` with its member's
 // opening quote at `column` (0-based): the same line when the object closes
 // there, else the first later line whose first non-blank character is the
 // closing brace at that column. Nothing when the block never closes.
-template <typename S>
-std::optional<size_t> BlockEnd(const std::vector<S>& lines, size_t start, size_t column, size_t keyLength) {
-    const S rest = TrimBlanks(lines[start].substr(column + keyLength));
+template <typename C>
+std::optional<size_t> BlockEnd(const std::vector<std::basic_string_view<C>>& lines, size_t start, size_t column,
+                               size_t keyLength) {
+    using S = std::basic_string<C>;
+    const std::basic_string_view<C> rest = TrimBlanks(lines[start].substr(column + keyLength));
     if (rest == Literal<S>("}") || rest == Literal<S>("},")) return start;
     for (size_t j = start + 1; j < lines.size(); ++j) {
-        const S& line = lines[j];
+        const std::basic_string_view<C> line = lines[j];
         size_t first = 0;
-        while (first < line.size() && IsBlank<S>(line[first])) ++first;
+        while (first < line.size() && IsBlank(line[first])) ++first;
         if (first == line.size()) continue;
         if (line[first] == '}' && first == column) return j;
         if (first <= column) return std::nullopt;  // left the block without meeting its brace
@@ -94,8 +115,12 @@ std::optional<size_t> BlockEnd(const std::vector<S>& lines, size_t start, size_t
     return std::nullopt;
 }
 
-template <typename S>
-EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
+// One walk from the last line up: the id leaves the "ids" and "toolbar"
+// arrays, and its settings block goes (its lines are erased from the views).
+template <typename C>
+EditReport EditLinesImpl(Lines<C>& text, const std::basic_string<C>& id) {
+    using S = std::basic_string<C>;
+    auto& lines = text.views;
     EditReport report;
     const S idsMarker = Literal<S>("\"ids\": [");
     const S toolbarMarker = Literal<S>("\"toolbar\": [");
@@ -105,12 +130,12 @@ EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
 
     for (size_t i = lines.size(); i-- > 0 && !(idsDone && toolbarDone && blockDone);) {
         if (!idsDone && lines[i].find(idsMarker) != S::npos) {
-            lines[i] = RemoveIdFromLineImpl(lines[i], id);
+            text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.idsLine = i;
             idsDone = true;
         }
         if (!toolbarDone && lines[i].find(toolbarMarker) != S::npos) {
-            lines[i] = RemoveIdFromLineImpl(lines[i], id);
+            text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.toolbarLine = i;
             toolbarDone = true;
         }
@@ -132,11 +157,13 @@ EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
         }
     }
     if (orphanComma) {
-        S& before = lines[*orphanComma];
+        const std::basic_string_view<C> before = lines[*orphanComma];
         size_t end = before.size();
-        while (end > 0 && IsBlank<S>(before[end - 1])) --end;
+        while (end > 0 && IsBlank(before[end - 1])) --end;
         if (end > 0 && before[end - 1] == ',') {
-            before.erase(end - 1, 1);
+            S without(before);
+            without.erase(end - 1, 1);
+            text.Set(*orphanComma, std::move(without));
             report.commaLine = *orphanComma;
         }
     }
@@ -144,8 +171,18 @@ EditReport EditLinesImpl(std::vector<S>& lines, const S& id) {
 }
 
 template <typename S>
-std::vector<S> SplitLines(const S& text) {
-    std::vector<S> lines;
+EditReport EditStrings(std::vector<S>& strings, const S& id) {
+    Lines<typename S::value_type> text;
+    text.views.assign(strings.begin(), strings.end());
+    const EditReport report = EditLinesImpl(text, id);
+    std::vector<S> edited(text.views.begin(), text.views.end());
+    strings = std::move(edited);
+    return report;
+}
+
+template <typename C>
+std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text) {
+    std::vector<std::basic_string_view<C>> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
@@ -172,7 +209,10 @@ std::optional<Preferences> ParsePreferences(Bytes file) {
     constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                                   rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
                                   rapidjson::kParseIterativeFlag;
-    document.Parse<kLenient>(text.data(), text.size());
+    // Parsed in place: the document's strings point into the text instead of
+    // copies of it (a manifest's "key" alone is kilobytes long). The parser
+    // takes a NUL for the end of the text either way.
+    document.ParseInsitu<kLenient>(text.data());
     if (document.HasParseError()) return std::nullopt;
 
     Preferences preferences;
@@ -221,10 +261,13 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
 
 std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
                                        bool toolbarsOnly) {
+    // Every extension is looked up: the ids are lowered once, not per lookup.
+    std::unordered_set<std::wstring> lowered;
+    for (const auto& id : toolbarIds) lowered.insert(XString::AsciiLower(id));
     std::vector<Selected> selected;
     for (const Extension& extension : preferences.extensions) {
         if (extension.path.empty() || extension.id.empty()) continue;
-        const bool listed = ContainsId(toolbarIds, extension.id);
+        const bool listed = lowered.contains(XString::AsciiLower(extension.id));
         if (toolbarsOnly && !listed) continue;
         const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
         selected.push_back({extension, listed || named});
@@ -245,17 +288,20 @@ std::u16string RemoveIdFromLine(const std::u16string& line, const std::u16string
     return RemoveIdFromLineImpl(line, id);
 }
 
-EditReport EditLines(std::vector<std::string>& lines, const std::string& id) { return EditLinesImpl(lines, id); }
-EditReport EditLines(std::vector<std::u16string>& lines, const std::u16string& id) { return EditLinesImpl(lines, id); }
+EditReport EditLines(std::vector<std::string>& lines, const std::string& id) { return EditStrings(lines, id); }
+EditReport EditLines(std::vector<std::u16string>& lines, const std::u16string& id) { return EditStrings(lines, id); }
 
 std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& id) {
     std::vector<std::uint8_t> out;
     if (HasUtf16Mark(file)) {
         if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
-        std::vector<std::u16string> lines = SplitLines(Utf16Units(file.subspan(2)));
-        EditLines(lines, XString::ToUtf16(id));
+        const std::u16string units = Utf16Units(file.subspan(2));
+        Lines<char16_t> lines;
+        lines.views = SplitLines(std::u16string_view(units));
+        EditLinesImpl(lines, XString::ToUtf16(id));
+        out.reserve(file.size() + 4 * lines.views.size());
         out = {0xFF, 0xFE};
-        for (const auto& line : lines) {
+        for (const auto& line : lines.views) {
             for (char16_t unit : line) {
                 out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
                 out.push_back(static_cast<std::uint8_t>(unit >> 8));
@@ -264,10 +310,14 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
         }
         return out;
     }
-    // UTF-8 (a byte-order mark stays part of the first line, untouched).
-    std::vector<std::string> lines = SplitLines(std::string(reinterpret_cast<const char*>(file.data()), file.size()));
-    EditLines(lines, XString::ToUtf8(id));
-    for (const auto& line : lines) {
+    // UTF-8 (a byte-order mark stays part of the first line, untouched). The
+    // lines are views into the file's bytes: the edit copies only the lines
+    // it changes, and the new text is written once.
+    Lines<char> lines;
+    lines.views = SplitLines(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    EditLinesImpl(lines, XString::ToUtf8(id));
+    out.reserve(file.size() + 2 * lines.views.size());  // never more than the file and a CR LF per line
+    for (const auto& line : lines.views) {
         out.insert(out.end(), line.begin(), line.end());
         out.push_back('\r');
         out.push_back('\n');

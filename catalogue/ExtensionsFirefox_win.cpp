@@ -1,9 +1,14 @@
 #include "catalogue/ExtensionsFirefox_win.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "catalogue/FirefoxRules.h"
 #include "catalogue/FirefoxZip_win.h"
+#include "catalogue/PackedItems.h"
 #include "system/FileRules.h"
 #include "system/Logger.h"
 #include "system/UniqueResource.h"
@@ -59,7 +64,70 @@ std::wstring AnsiText(const std::string& bytes) {
     return text;
 }
 
-std::wstring Utf8File(const std::wstring& path) { return FirefoxRules::Utf8Text(ReadBytes(path)); }
+// A file of an unpacked add-on, or nothing when it is not there.
+std::optional<std::string> FolderText(const std::wstring& path) {
+    if (!XFile::FileExists(path)) return std::nullopt;
+    return ReadBytes(path);
+}
+
+// An item picked from a packed add-on, held to the same size limit as a file.
+std::optional<std::string> PackedText(const PackedItems& items, const wchar_t* name) {
+    const std::vector<std::uint8_t>* bytes = items.Find(name);
+    if (!bytes) return std::nullopt;
+    if (bytes->size() > static_cast<size_t>(kMaxTextFile)) throw FirefoxReadError("a Firefox file of no usable size");
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// The whole archive, read as a copy of it would read it (others may read or
+// delete it meanwhile, not write it); nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    // Without Zip64 an archive ends below 4 GiB.
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > 0xFFFFFFFFLL) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        Logger::Log(L"TFirefoxExtension: a packed add-on too large to read: " + path);
+        return std::nullopt;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+        if (!ReadFile(file.Get(), bytes.data() + done, chunk, &read, nullptr)) return std::nullopt;
+        if (read == 0) break;  // shorter than it was a moment ago
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// A new file holding the bytes; false when it could not be written whole.
+bool WriteNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// The manifests of a packed add-on; nothing when it cannot be read or is no
+// archive that can be believed, as an unpacking would give nothing then.
+std::optional<PackedItems> PackedManifests(const std::wstring& path) {
+    const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(path);
+    if (!archive) return std::nullopt;
+    return PackedItems::Pick(*archive, FirefoxRules::kManifestFilter);
+}
 
 std::wstring XulFile(const std::wstring& path) {
     const std::string bytes = ReadBytes(path);
@@ -147,7 +215,7 @@ TFirefoxUnpacked& TFirefoxUnpacked::operator=(TFirefoxUnpacked&& other) noexcept
     return *this;
 }
 
-TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter) {
+TFirefoxUnpacked NewTemporaryFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return {};
@@ -155,13 +223,18 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
     XString::AddBackslash(tempFolder);
     const std::wstring folder = tempFolder + XSystem::NewGuidString() + L"\\";
     if (!CreateFolderTree(folder)) return {};
+    // It is deleted only while it really lies in the temporary folder.
+    return TFirefoxUnpacked(folder, tempFolder);
+}
 
+TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter) {
     // From here on the folder is owned: every way out that does not hand it
     // over deletes it. That includes a failed copy or unpacking, although the
     // folder then still holds the copied archive and perhaps some items: a
     // scan leaves nothing behind in the temporary folder, whatever it met.
-    // It is deleted only while it really lies in the temporary folder.
-    TFirefoxUnpacked unpacked(folder, tempFolder);
+    TFirefoxUnpacked unpacked = NewTemporaryFolder();
+    if (!unpacked) return {};
+    const std::wstring& folder = unpacked.Folder();
     const std::wstring copy = folder + FirefoxRules::FileName(archive) + L".zip";
     if (!CopyFileW(archive.c_str(), copy.c_str(), FALSE)) return {};
     try {
@@ -183,25 +256,27 @@ TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath, std::wst
     if (Path.empty()) return;  // an empty registry value names nothing
     IsXPIfile = XFile::FileExists(Path);
     if (IsXPIfile) {
-        const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::kManifestFilter);
-        if (!unpacked) return;
-        IsValid = ReadManifest(unpacked.Folder());
-        if (IsValid) DetectToolbar(unpacked.Folder());
+        // The manifests are read straight from the archive: a scan writes nothing.
+        const std::optional<PackedItems> packed = PackedManifests(Path);
+        if (!packed) return;
+        IsValid = ReadManifest([&](const wchar_t* name) { return PackedText(*packed, name); });
+        if (IsValid) DetectToolbar(std::wstring());
         return;
     }
     XString::AddBackslash(Path);
-    IsValid = ReadManifest(Path);
+    IsValid = ReadManifest([&](const wchar_t* name) { return FolderText(Path + name); });
     if (IsValid) DetectToolbar(Path + L"chrome\\content\\");
 }
 
-bool TFirefoxExtension::ReadManifest(const std::wstring& folder) {
-    const std::wstring rdf = folder + L"install.rdf";
-    if (!XFile::FileExists(rdf)) return false;
-    const std::wstring chromeManifest = folder + L"chrome.manifest";
-    if (XFile::FileExists(chromeManifest)) ChromePath = FirefoxRules::ChromeContentLine(Utf8File(chromeManifest), kLower);
+bool TFirefoxExtension::ReadManifest(const ManifestSource& read) {
+    const std::optional<std::string> rdf = read(L"install.rdf");
+    if (!rdf) return false;
+    if (const std::optional<std::string> chromeManifest = read(L"chrome.manifest")) {
+        ChromePath = FirefoxRules::ChromeContentLine(FirefoxRules::Utf8Text(*chromeManifest), kLower);
+    }
 
     const std::optional<FirefoxRules::InstallManifest> manifest =
-        FirefoxRules::ReadInstallManifest(Utf8File(rdf), kLower);
+        FirefoxRules::ReadInstallManifest(FirefoxRules::Utf8Text(*rdf), kLower);
     if (!manifest) return false;
     UpdateURL = manifest->UpdateURL;
     IconPath = manifest->IconPath;
@@ -222,11 +297,20 @@ void TFirefoxExtension::ExtractIcon() {
     const std::wstring fileName = FirefoxRules::FileName(*relative);
 
     if (IsXPIfile) {
-        const TFirefoxUnpacked unpacked = UnpackToTemp(Path, FirefoxRules::IconFilter(fileName));
+        // The icon is picked in memory; only the picture itself is written,
+        // as the icon loaders read files.
+        const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(Path);
+        if (!archive) return;
+        const std::optional<PackedItems> items = PackedItems::Pick(*archive, FirefoxRules::IconFilter(fileName));
+        if (!items) return;
+        std::wstring name = fileName;
+        const std::vector<std::uint8_t>* picture = items->Find(name);
+        if (!picture) picture = items->Find(name = L"icon.png");
+        if (!picture) return;
+        const TFirefoxUnpacked unpacked = NewTemporaryFolder();
         if (!unpacked) return;
-        std::wstring file = unpacked.Folder() + fileName;
-        if (!XFile::FileExists(file)) file = unpacked.Folder() + L"icon.png";
-        if (XFile::FileExists(file)) LoadIconFromFile(file);
+        const std::wstring file = unpacked.Folder() + name;
+        if (WriteNewFile(file, *picture)) LoadIconFromFile(file);
         return;
     }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,7 +44,10 @@ public:
     const std::wstring& IconAddress() const noexcept { return IconPath; }
 
 private:
-    bool ReadManifest(const std::wstring& folder);
+    // The add-on's file of a name, or nothing when it has none; raises
+    // FirefoxReadError for one that cannot be read.
+    using ManifestSource = std::function<std::optional<std::string>(const wchar_t* name)>;
+    bool ReadManifest(const ManifestSource& read);
     void DetectToolbar(const std::wstring& folder);
 
     bool IsXPIfile = false;
@@ -71,12 +76,15 @@ public:
     explicit operator bool() const noexcept { return !folder_.empty(); }
 
 private:
-    friend TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& filter);
+    friend TFirefoxUnpacked NewTemporaryFolder();
     TFirefoxUnpacked(std::wstring folder, std::wstring temp) : folder_(std::move(folder)), temp_(std::move(temp)) {}
     void Delete() noexcept;
     std::wstring folder_;
     std::wstring temp_;  // the user's temporary folder, the only place it is deleted from
 };
+
+// A fresh, empty folder of that kind; empty when none could be made.
+TFirefoxUnpacked NewTemporaryFolder();
 
 // Copies the archive into a fresh temporary folder as "<name>.zip" and
 // extracts the items the filter names (";install.rdf;chrome.manifest;") into

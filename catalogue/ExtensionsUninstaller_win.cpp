@@ -1,11 +1,11 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 
-
 #include <vector>
 
 #include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallRules.h"
 #include "catalogue/UninstallerRun_win.h"
+#include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
@@ -92,12 +92,14 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
     }
     for (const std::wstring& subkey : subkeys) {
         const std::wstring key = kUninstallKey + subkey;
-        auto text = [&](const wchar_t* name) { return XRegistry::ReadString(root, key, name, view64); };
+        // One open of the key for all its values: a scan reads thousands of them.
+        const RegistryKeyReader values(root, key, view64);
+        auto text = [&](const wchar_t* name) { return values.ReadString(name); };
 
         const std::wstring displayName = text(L"DisplayName");
         if (displayName.empty() || UninstallRules::HasBraces(displayName)) continue;
-        if (UninstallRules::Hides(XRegistry::ReadInteger(root, key, L"NoRemove", view64))) continue;
-        if (UninstallRules::Hides(XRegistry::ReadInteger(root, key, L"SystemComponent", view64))) continue;
+        if (UninstallRules::Hides(values.ReadInteger(L"NoRemove"))) continue;
+        if (UninstallRules::Hides(values.ReadInteger(L"SystemComponent"))) continue;
         std::wstring folder = text(L"InstallLocation");
         if (folder.empty()) folder = text(L"Inno Setup: App Path");
         std::wstring command = text(L"QuietUninstallString");

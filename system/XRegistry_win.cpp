@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "system/Handles_win.h"
+#include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
 
 using namespace RegistryRules;
@@ -34,13 +35,6 @@ UniqueHKey Open(HKEY root, const std::wstring& path, REGSAM access) {
     HKEY raw = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, access, &raw) == ERROR_SUCCESS) key.Reset(raw);
     return key;
-}
-
-UniqueHKey OpenForReading(HKEY root, const std::wstring& path, bool view64) {
-    for (std::uint32_t mask : kReadFallbacks) {
-        if (UniqueHKey key = Open(root, path, Access(mask, view64))) return key;
-    }
-    return {};
 }
 
 enum class ListKind { Keys, Values };
@@ -137,56 +131,18 @@ int XRegistry::GetValueNames64(HKEY root, const std::wstring& path, Names& list)
     return List(root, path, true, ListKind::Values, list);
 }
 
+// The reads open the key for the one value and close it again; the reader
+// holds the rules for each value.
 std::wstring XRegistry::ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
-    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
-    if (!key) return {};
-    // Most texts fit a small buffer: one query then reads type, size and data.
-    wchar_t small[256];
-    DWORD type = 0;
-    DWORD size = sizeof(small);
-    LONG rc = RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(small), &size);
-    if (rc == ERROR_SUCCESS) {
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
-        return CleanText(std::wstring_view(small, size / sizeof(wchar_t)));
-    }
-    if (rc != ERROR_MORE_DATA || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return {};
-
-    std::vector<wchar_t> buffer(size / 2 + 1, L'\0');
-    DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &read) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return {};
-    }
-    return CleanText(std::wstring_view(buffer.data(), read / sizeof(wchar_t)));
+    return RegistryKeyReader(root, path, view64).ReadString(name);
 }
 
 std::int32_t XRegistry::ReadInteger(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
-    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
-    if (!key) return 0;
-    DWORD type = 0, value = 0, size = sizeof(value);
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(value)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(value);
+    return RegistryKeyReader(root, path, view64).ReadInteger(name);
 }
 
 bool XRegistry::ReadBool(HKEY root, const std::wstring& path, const std::wstring& name, bool view64) {
-    UniqueHKey key = OpenForReading(root, KeyPath(path), view64);
-    if (!key) return false;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-    DWORD value = 0;
-    if (type != REG_DWORD || size != sizeof(value)) throw RegistryReadError(name);
-    size = sizeof(value);
-    if (RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD) {
-        throw RegistryReadError(name);
-    }
-    return value != 0;
+    return RegistryKeyReader(root, path, view64).ReadBool(name);
 }
 
 namespace {

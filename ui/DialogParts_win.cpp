@@ -73,6 +73,24 @@ void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {
     spec.width = std::min(TextWidth(fonts, spec.font, spec.text) + kSlack, room);
 }
 
+TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, TFontCache& fonts,
+                      int clientWidth, int dragBandHeight) {
+    TLabelSpec spec;
+    spec.id = id;
+    spec.x = x;
+    spec.y = y;
+    spec.text = text;
+    spec.font = font;
+    spec.colour = kTitleColour;
+    FitToText(spec, fonts, clientWidth);
+    const int bandHeight = dragBandHeight - 1;
+    if (bandHeight - 2 * y > 0) {
+        spec.height = bandHeight - 2 * y;
+        spec.centreVertically = true;
+    }
+    return spec;
+}
+
 int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text) {
     HFONT handle = fonts.Get(font);
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));

@@ -46,6 +46,12 @@ std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id
 // The label is left-aligned, so the room beyond the text shows nothing.
 void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth);
 
+// A window's title at (x, y) in the red band along the top of its picture
+// (the drag band's height less its last row): as wide as its text, and as high
+// as the band less the same margin below as above, its line centred in it.
+TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, TFontCache& fonts,
+                      int clientWidth, int dragBandHeight);
+
 // The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
 int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);
 

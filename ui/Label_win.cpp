@@ -63,7 +63,9 @@ SIZE TLabels::TextSize(HDC dc, HFONT font, const std::wstring& text, bool wordWr
 }
 
 HWND TLabels::Add(HWND parent, const TLabelSpec& spec, TFontCache& fonts) {
-    DWORD style = WS_CHILD | WS_VISIBLE | SS_OWNERDRAW;
+    // Clipped by the siblings made before it: its box may reach under a
+    // picture beside it, where it would paint the background over the picture.
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_OWNERDRAW;
     if (spec.link) style |= SS_NOTIFY;
     HWND control = CreateWindowExW(0, L"STATIC", spec.text.c_str(), style, spec.x, spec.y, std::max(spec.width, 1),
                                    std::max(spec.height, 1), parent,

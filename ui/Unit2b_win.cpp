@@ -22,15 +22,8 @@ TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
     SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
     SetCloseOnEscape(true);
 
-    TLabelSpec titleLabel;
-    titleLabel.id = kActionLabel;
-    titleLabel.x = 24;
-    titleLabel.y = 4;
-    titleLabel.text = title;
-    titleLabel.font = DialogParts::PixelFont(L"Verdana", 12, true);
-    titleLabel.colour = DialogParts::kTitleColour;
-    DialogParts::FitToText(titleLabel, Fonts(), kClientWidth);
-    AddLabel(titleLabel);
+    AddLabel(DialogParts::TitleLabel(kActionLabel, 24, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), Fonts(),
+                                      kClientWidth, kDragBandHeight));
 
     TLabelSpec info;
     info.id = kInfoLabel;

@@ -34,15 +34,8 @@ TForm2c::TForm2c(const TLanguageFile& language, HWND mainForm, const std::wstrin
     if (!LoadBackground(QM_PICTURE_WAIT_BACKGROUND)) Logger::Log(L"TForm2c: no background picture");
     SetDragBand(TDragBand{kDragBandHeight, std::nullopt});
 
-    TLabelSpec titleLabel;
-    titleLabel.id = kActionLabel;
-    titleLabel.x = 24;
-    titleLabel.y = 4;
-    titleLabel.text = title;
-    titleLabel.font = DialogParts::PixelFont(L"Arial", 12, true);
-    titleLabel.colour = DialogParts::kTitleColour;
-    DialogParts::FitToText(titleLabel, Fonts(), kClientWidth);
-    AddLabel(titleLabel);
+    AddLabel(DialogParts::TitleLabel(kActionLabel, 24, 4, title, DialogParts::PixelFont(L"Arial", 12, true), Fonts(),
+                                      kClientWidth, kDragBandHeight));
 
     TLabelSpec info;
     info.id = kInfoLabel;

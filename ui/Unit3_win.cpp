@@ -16,7 +16,7 @@ namespace {
 // The captions of the two links end here, right-aligned, a few pixels before
 // the links themselves.
 constexpr int kCaptionRight = 174;
-constexpr int kCaptionLeft = 24;
+constexpr int kCaptionLeft = 92;  // right of the logo, which a caption box must not cover
 }  // namespace
 
 TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(centreOver) {
@@ -50,7 +50,8 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
         return spec;
     };
 
-    AddLabel(label(kActionLabel, 16, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), DialogParts::kTitleColour));
+    AddLabel(DialogParts::TitleLabel(kActionLabel, 16, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), Fonts(),
+                                      kClientWidth, kDragBandHeight));
     AddLabel(label(kLabel1a, 104, 32, L"Quillmere", DialogParts::PixelFont(L"Arial", 19, true), DialogParts::kTextColour));
 
     TControlSpec logo;

@@ -74,7 +74,9 @@ TForm4::TForm4(const TLanguageFile& language) {
     title.width = std::max(kTitleWidth, title.width);
     title.x = std::max(4, kTitleLeft + (kTitleWidth - title.width) / 2);
     title.width = std::min(title.width, kClientWidth - 4 - title.x);
-    title.height = 18;
+    // Its line centred in the red band, the same margin below as above.
+    title.height = (kDragBandHeight - 1) - 2 * title.y;
+    title.centreVertically = true;
     title.align = TLabelSpec::Align::centre;
     AddLabel(title);
 

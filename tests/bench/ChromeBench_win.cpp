@@ -19,6 +19,7 @@
 
 #include "bench/BenchSupport_win.h"
 #include "catalogue/ExtensionsChrome_win.h"
+#include "system/XFile_win.h"
 #include "system/XSystem_win.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,14 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(removeTimes.begin(), removeTimes.end());
     const double removeMs = removeTimes[removeTimes.size() / 2];
 
+    // What a removal cannot avoid: reading the file and putting a new one in
+    // its place (written beside it, flushed, renamed over it).
+    const std::vector<std::uint8_t> raw(text.begin(), text.end());
+    const double rewriteMs = MedianMs(rounds, [&] {
+        PlainRead(preferences);
+        XFile::ReplaceFileContent(preferences.wstring(), raw);
+    });
+
     std::error_code ignored;
     fs::remove_all(google, ignored);
 
@@ -101,7 +110,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  plain read: median %8.1f ms, peak working set %6.1f MiB\n", readMs, readPeak);
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
     std::printf("  one Remove: median %8.1f ms\n", removeMs);
+    std::printf("  plain read and write-and-replace: median %8.1f ms\n", rewriteMs);
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,
                 removeMs / readMs, listPeak / readPeak);
+    std::printf("  ratio of Remove to the plain read and write-and-replace: %.2f\n", removeMs / rewriteMs);
     return 0;
 }

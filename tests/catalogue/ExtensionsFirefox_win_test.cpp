@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -553,6 +554,102 @@ TEST_F(FirefoxSourceScan, RealPackedAddOns) {
             EXPECT_EQ(static_cast<bool>(entry->Icon), *e.icon);
         }
     }
+}
+
+// Everything in the temporary folder, below it too: each path with its size
+// and time of last writing, and the folder's own time of last writing.
+std::map<std::wstring, std::pair<std::uintmax_t, fs::file_time_type>> TempFolderState() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const fs::path folder = fs::path(temp).parent_path();  // without its trailing "\"
+    std::map<std::wstring, std::pair<std::uintmax_t, fs::file_time_type>> state;
+    state[L"."] = {0, fs::last_write_time(folder)};
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        state[entry.path().wstring()] = {entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time()};
+    }
+    return state;
+}
+
+// Packed add-ons are read in memory: the scan leaves the temporary folder as
+// it found it, and gives each add-on exactly what its manifests unpacked into
+// a temporary folder give.
+TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRead) {
+    const std::wstring profile = Profile(L"p");
+    const fs::path real = fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi";
+    for (const auto& file : fs::directory_iterator(real)) {
+        if (file.path().extension() == L".xpi")
+            fs::copy_file(file.path(), fs::path(profile) / L"extensions" / file.path().filename());
+    }
+    ZipWriter twins;  // names that differ in case only, in folders: the first stays
+    twins.AddFolder("install.rdf/");
+    twins.Add("a/INSTALL.RDF", Rdf("First Twin Toolbar"));
+    twins.Add("install.rdf", Rdf("Second Twin"));
+    twins.AddStreamed("b/Chrome.Manifest", "content twin chrome/content/\n", false);
+    twins.Add("chrome.manifest", "content other chrome/other/\n");
+    Packed(profile, L"twins.xpi", twins);
+    ZipWriter encoded;  // a manifest with a byte order mark, and a damaged item nobody reads
+    encoded.Add("install.rdf", "\xEF\xBB\xBF" + Rdf("L\xC3\xA4uft", "<em:updateURL>https://u.example/</em:updateURL>"));
+    const std::size_t damaged = encoded.Add("chrome/content/bar.xul", kToolbarXul);
+    encoded[damaged].central.crc ^= 1;
+    encoded[damaged].local.crc ^= 1;
+    Packed(profile, L"encoded.xpi", encoded);
+    ZipWriter lying;
+    lying.Add("chrome.manifest", "content lying chrome/content/\n");
+    lying.Add("install.rdf", Rdf("Lying Toolbar"));
+    lying[1].central.crc ^= 1;
+    lying[1].local.crc ^= 1;
+    Packed(profile, L"lying.xpi", lying);
+    ZipWriter manifestOnly;
+    manifestOnly.Add("chrome.manifest", "content none chrome/content/\n");
+    Packed(profile, L"manifest-only.xpi", manifestOnly);
+    WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
+    WriteFile(fs::path(profile) / L"extensions" / L"text.xpi", "not an archive");
+
+    std::vector<std::wstring> paths;
+    for (const auto& file : fs::directory_iterator(fs::path(profile) / L"extensions")) {
+        paths.push_back(file.path().wstring());
+    }
+    auto before = TempFolderState();
+    std::vector<std::unique_ptr<TFirefoxExtension>> read;
+    for (const std::wstring& path : paths) read.push_back(std::make_unique<TFirefoxExtension>(path));
+    EXPECT_EQ(TempFolderState(), before) << "reading packed add-ons writes nothing at all";
+
+    // Their icons are still drawn from files; those are gone again after the scan.
+    const TExtensionList list = Scan({profile});
+    auto after = TempFolderState();
+    before.erase(L".");
+    after.erase(L".");
+    EXPECT_EQ(after, before) << "the scan leaves the temporary folder as it found it";
+
+    size_t valid = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::wstring& path = paths[i];
+        SCOPED_TRACE(Narrow(path));
+        const TFirefoxExtension& packed = *read[i];
+        EXPECT_TRUE(packed.XpiFile());
+        const TFirefoxUnpacked unpacked = UnpackToTemp(path, L";install.rdf;chrome.manifest;");
+        if (!unpacked) {
+            EXPECT_FALSE(packed.Valid());
+            EXPECT_FALSE(Find(list, path));
+            continue;
+        }
+        const TFirefoxExtension folder(unpacked.Folder());
+        EXPECT_EQ(packed.Valid(), folder.Valid());
+        EXPECT_EQ(static_cast<bool>(Find(list, path)), folder.Valid());
+        if (!folder.Valid()) continue;
+        ++valid;
+        EXPECT_EQ(packed.Name, folder.Name);
+        EXPECT_EQ(packed.Description(), folder.Description());
+        EXPECT_EQ(packed.UpdateUrl(), folder.UpdateUrl());
+        EXPECT_EQ(packed.ChromeContent(), folder.ChromeContent());
+        EXPECT_EQ(packed.IconAddress(), folder.IconAddress());
+        EXPECT_EQ(packed.IsToolbar, folder.IsToolbar);
+    }
+    EXPECT_EQ(valid, 10u) << "the eight real add-ons, the twins and the encoded one";
+    const TFirefoxExtension* first = Find(list, profile + L"extensions\\twins.xpi");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Name, L"First Twin Toolbar");
+    EXPECT_EQ(first->ChromeContent(), L"content twin chrome/content/");
 }
 
 // ---- Registered add-ons ----------------------------------------------------
