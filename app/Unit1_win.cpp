@@ -1,45 +1,107 @@
 #include "app/Unit1_win.h"
 
-#include <windowsx.h>
+#include <commctrl.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "app/Entry.h"
+#include "app/MainWindowLayout_win.h"
+#include "app/MainWindowSettings.h"
 #include "reports/Statistics_win.h"
-#include "system/Handles_win.h"
+#include "system/Logger.h"
+#include "system/RegistryError.h"
+#include "system/SystemLibrary_win.h"
+#include "system/XRegistry_win.h"
+#include "system/XString.h"
 #include "ui/Application_win.h"
-#include "ui/DragBand.h"
-#include "ui/PaintScope_win.h"
+#include "ui/Label_win.h"
+#include "ui/PictureIds.h"
 #include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
+bool CloseBlocked = false;
 
 namespace {
+
+namespace Layout = MainWindowLayout;
+namespace Settings = MainWindowSettings;
+
 constexpr wchar_t kClassName[] = L"TForm1";
-constexpr int kTitleBandHeight = 22;
 // The drag band: above the description (top 29) and left of the About button
 // (left 570) less a margin of 8.
-constexpr TDragBand kDragBand{29, 570 - 8};
-constexpr COLORREF kBodyColour = RGB(0xEE, 0xEE, 0xEE);
-constexpr COLORREF kBandColour = RGB(0xC8, 0x1E, 0x1E);
+constexpr TDragBand kDragBand{Layout::kInfoLabel1.y, Layout::kTopButton1.x - 8};
+
+constexpr wchar_t kDescription[] =
+    L"Fed up with toolbars installing themselves on your computer? Does your browser take ages to load? Is your "
+    L"browsing interrupted by intrusive pop-ups and cluttered screen space? This could be because you have too many "
+    L"toolbars. Quillmere quickly removes unwanted toolbars - with just a single click you can remove any toolbar you "
+    L"like.";
+
+std::wstring Text(std::wstring_view view) { return std::wstring(view); }
+
+// The major version Windows reports of itself. The program's manifest names
+// the systems it knows, so the answer is the real one; 0 when it cannot be had.
+unsigned long WindowsMajorVersion() {
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW version{sizeof(version)};
+    // ntdll is in every process; it need not be loaded.
+    if (auto query = ProcAddressOf<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")) {
+        if (query(&version) == 0) return version.dwMajorVersion;
+    }
+    Logger::Log(L"TForm1.CreateForm: RtlGetVersion fail");
+    return 0;
+}
+
+std::wstring RunningProgramPath() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD chars = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (chars == 0) return {};
+        if (chars < buffer.size() - 1) return std::wstring(buffer.data(), chars);
+        if (buffer.size() > 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+UniqueGdiObj LoadPicture(int id) {
+    return UniqueGdiObj(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+}
+
+void LogError(const wchar_t* where, std::exception_ptr error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Logger::Log(std::wstring(where) + XString::FromUtf8(e.what()));
+    } catch (...) {
+        Logger::Log(std::wstring(where) + L"unknown error");
+    }
+}
+
 }  // namespace
 
-TForm1::TForm1() {
+TForm1::TForm1(TMainWindowHooks hooks) : hooks_(std::move(hooks)) {
     CreateParams params;
     params.className = kClassName;
-    params.caption = std::wstring(Entry::kApplicationTitle);
+    params.caption = Text(Entry::kApplicationTitle);
     params.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
     params.width = kClientWidth;
     params.height = kClientHeight;
     params.x = (GetSystemMetrics(SM_CXSCREEN) - kClientWidth) / 2;
     params.y = (GetSystemMetrics(SM_CYSCREEN) - kClientHeight) / 2;
+    // Seen only while the background picture is missing.
+    params.background = GetSysColorBrush(COLOR_BTNFACE);
     if (!CreateHandle(params)) throw std::runtime_error("The main window could not be created.");
     TApplication::Instance().SetMainWindow(Handle());
+    SetDragBand(kDragBand);
     try {
         CreateForm();
     } catch (...) {
         TApplication::Instance().HandleException(std::current_exception());
     }
+    // Every other window reads through it, whatever stopped the creation.
+    if (!language_) language_ = std::make_unique<TLanguageFile>();
 }
 
 TForm1::~TForm1() {
@@ -50,7 +112,242 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateForm() {
-    RestoreMessage = RegisterWindowMessageW(std::wstring(Entry::kRestoreMessageName).c_str());
+    // The controls, each in its font: the description in 10 points, the
+    // promotion line in 12.
+    CreateControls();
+    // The shape comes from the background picture.
+    if (!LoadBackground(QM_PICTURE_MAIN_BACKGROUND)) Logger::Log(L"TForm1.CreateForm: no background picture");
+    // A second start finds the program by this message (MessageEvent).
+    RestoreMessage = RegisterWindowMessageW(Text(Entry::kRestoreMessageName).c_str());
+    WriteRegistryDefaults();
+    // Made before any other window, which all read their texts through it.
+    language_ = std::make_unique<TLanguageFile>();
+    auto caption = [this](const Settings::Caption& c) {
+        return language_->ReadString(Text(c.section), Text(c.key), Text(c.fallback));
+    };
+    SetWindowTextW(buttons_[0]->Handle(), caption(Settings::kUninstallCaption).c_str());
+    SetWindowTextW(buttons_[1]->Handle(), caption(Settings::kCloseCaption).c_str());
+    SetLabelText(kLabel1, caption(Settings::kSelectAllCaption));
+    SetLabelText(kLabel2, caption(Settings::kDeselectAllCaption));
+    CloseBlocked = false;
+    // The first scan follows at the first tick, once the message loop runs.
+    SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
+}
+
+// A value that cannot be stored leaves the program without it: the language
+// file and the first scan still come, which every other window needs.
+void TForm1::WriteRegistryDefaults() {
+    try {
+        if (Settings::WritesCompatibilityLayers(WindowsMajorVersion())) {
+            const std::wstring program = RunningProgramPath();
+            const std::wstring key = Text(Settings::kLayersKey);
+            if (!program.empty() && !XRegistry::ValueExists(HKEY_CURRENT_USER, key, program, false)) {
+                XRegistry::WriteString(HKEY_CURRENT_USER, key, program, Text(Settings::kLayersText));
+            }
+        }
+    } catch (const RegistryWriteError&) {
+        LogError(L"TForm1.CreateForm: Layers: ", std::current_exception());
+    }
+    try {
+        const std::wstring key = Text(Settings::kCompanyKey), name = Text(Settings::kShowAdsValue);
+        if (!XRegistry::ValueExists(HKEY_CURRENT_USER, key, name, false)) {
+            XRegistry::WriteBool(HKEY_CURRENT_USER, key, name, true);
+        }
+    } catch (const RegistryWriteError&) {
+        LogError(L"TForm1.CreateForm: ShowTessalineAds: ", std::current_exception());
+    }
+}
+
+void TForm1::CreateControls() {
+    auto place = [](TLabelSpec& spec, const Layout::Place& at) {
+        spec.x = at.x;
+        spec.y = at.y;
+        spec.width = at.width;
+        spec.height = at.height;
+    };
+    auto label = [&](int id, const Layout::Place& at, std::wstring text, const TFontSpec& font) {
+        TLabelSpec spec;
+        spec.id = id;
+        place(spec, at);
+        spec.text = std::move(text);
+        spec.font = font;
+        return spec;
+    };
+
+    TLabelSpec title = label(kActionLabel, Layout::kActionLabel, Text(Entry::kApplicationTitle), Layout::TitleFont());
+    title.colour = RGB(0xFF, 0xFF, 0xFF);
+    title.align = TLabelSpec::Align::centre;
+    AddLabel(title);
+
+    TLabelSpec description = label(kInfoLabel1, Layout::kInfoLabel1, kDescription, Layout::InfoFont());
+    description.wordWrap = true;
+    description.centreVertically = true;
+    AddLabel(description);
+
+    const Layout::Place logo = Layout::kLogoImage;
+    AddControl({L"STATIC", L"", kLogoImage, logo.x, logo.y, logo.width, logo.height, SS_BITMAP, 0, std::nullopt});
+    logo_ = LoadPicture(QM_PICTURE_LOGO);
+    if (logo_) SendDlgItemMessageW(Handle(), kLogoImage, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_.Get()));
+
+    TLabelSpec promo1 = label(kPromoLabel1, Layout::kPromoLabel1, L"Want more performance? Try", Layout::PromoFont());
+    promo1.colour = Layout::kPromoGrey;
+    promo1.align = TLabelSpec::Align::centre;
+    AddLabel(promo1);
+    TLabelSpec promo2 = label(kPromoLabel2, Layout::kPromoLabel2, L"Zephyrix", Layout::PromoLinkFont());
+    promo2.link = true;
+    AddLabel(promo2);
+    TLabelSpec promo3 = label(kPromoLabel3, Layout::kPromoLabel3, L"software!", Layout::PromoFont());
+    promo3.colour = Layout::kPromoGrey;
+    promo3.align = TLabelSpec::Align::centre;
+    AddLabel(promo3);
+    PlacePromotionLine();
+
+    AddLabel(label(kInfoLabel2, Layout::kInfoLabel2, L"", Layout::WindowFont()));
+    CreateToolbarList();
+
+    TLabelSpec selectAll = label(kLabel1, Layout::kLabel1, Text(Settings::kSelectAllCaption.fallback), Layout::LinkFont());
+    selectAll.link = true;
+    AddLabel(selectAll);
+    TLabelSpec selectNone = label(kLabel2, Layout::kLabel2, L"Select none", Layout::LinkFont());
+    selectNone.link = true;
+    AddLabel(selectNone);
+
+    const Layout::Place b1 = Layout::kButton1, b2 = Layout::kButton2;
+    AddPictureButton(kButton1, b1.x, b1.y, b1.width, b1.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
+                     Text(Settings::kUninstallCaption.fallback));
+    AddPictureButton(kButton2, b2.x, b2.y, b2.width, b2.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
+                     Text(Settings::kCloseCaption.fallback));
+    const Layout::Place t1 = Layout::kTopButton1, t2 = Layout::kTopButton2, t3 = Layout::kTopButton3;
+    AddPictureButton(kTopButton1, t1.x, t1.y, t1.width, t1.height, QM_PICTURE_TOP_ABOUT_A, QM_PICTURE_TOP_ABOUT_B, L"");
+    AddPictureButton(kTopButton2, t2.x, t2.y, t2.width, t2.height, QM_PICTURE_TOP_MINIMIZE_A,
+                     QM_PICTURE_TOP_MINIMIZE_B, L"");
+    AddPictureButton(kTopButton3, t3.x, t3.y, t3.width, t3.height, QM_PICTURE_TOP_CLOSE_A, QM_PICTURE_TOP_CLOSE_B, L"");
+    CreateTooltips();
+
+    auto clicked = [](auto handler) {
+        return [handler](UINT code) {
+            if (code == BN_CLICKED) handler();
+        };
+    };
+    OnCommand(kButton1, clicked([this] { Button1Click(); }));
+    OnCommand(kButton2, clicked([this] { Button2Click(); }));
+    OnCommand(kTopButton1, clicked([this] { TopButton1Click(); }));
+    OnCommand(kTopButton2, clicked([this] { TopButton2Click(); }));
+    OnCommand(kTopButton3, clicked([this] { Button2Click(); }));
+    auto linkClicked = [](auto handler) {
+        return [handler](UINT code) {
+            if (code == STN_CLICKED) handler();
+        };
+    };
+    OnCommand(kPromoLabel2, linkClicked([this] { PromoLabel2Click(); }));
+    OnCommand(kLabel1, linkClicked([this] { Label1Click(); }));
+    OnCommand(kLabel2, linkClicked([this] { Label2Click(); }));
+}
+
+// The three parts of the promotion line read as one sentence: the link stays
+// where it is, the text before it ends and the text after it starts one space
+// away from it, whatever the widths of the texts.
+void TForm1::PlacePromotionLine() {
+    HWND before = GetDlgItem(Handle(), kPromoLabel1);
+    HWND link = GetDlgItem(Handle(), kPromoLabel2);
+    HWND after = GetDlgItem(Handle(), kPromoLabel3);
+    if (!before || !link || !after) return;
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    auto width = [dc](HWND label) {
+        const int length = GetWindowTextLengthW(label);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
+        auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
+        SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+                              &size);
+        return text.empty() ? 0 : static_cast<int>(size.cx);
+    };
+    const int space = [&] {
+        SelectScope selected(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(before, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, L" ", 1, &size);
+        return static_cast<int>(size.cx);
+    }();
+    const int beforeWidth = width(before), linkWidth = width(link);
+    ReleaseDC(Handle(), dc);
+    const Layout::Place at = Layout::kPromoLabel2;
+    const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(before, nullptr, at.x - space - beforeWidth, Layout::kPromoLabel1.y, 0, 0, flags);
+    SetWindowPos(after, nullptr, at.x + linkWidth + space, Layout::kPromoLabel3.y, 0, 0, flags);
+}
+
+void TForm1::CreateToolbarList() {
+    const Layout::Place at = Layout::kToolbarList;
+    TControlSpec spec;
+    spec.className = WC_LISTVIEWW;
+    spec.id = kLvToolbarList;
+    spec.x = at.x;
+    spec.y = at.y;
+    spec.width = at.width;
+    spec.height = at.height;
+    spec.style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS;
+    spec.exStyle = WS_EX_CLIENTEDGE;
+    spec.font = Layout::WindowFont();
+    lvToolbarList_ = AddControl(spec);
+    if (!lvToolbarList_) {
+        Logger::Log(L"TForm1.CreateForm: the list could not be created");
+        return;
+    }
+    const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+    SendMessageW(lvToolbarList_, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = Layout::kListColumnWidth;
+    SendMessageW(lvToolbarList_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+}
+
+void TForm1::CreateTooltips() {
+    tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!tooltips_) {
+        Logger::Log(L"TForm1.CreateForm: no tooltips");
+        return;
+    }
+    struct Tip {
+        int id;
+        const wchar_t* text;
+    };
+    for (const Tip& tip : {Tip{kTopButton1, L"About"}, Tip{kTopButton2, L"Minimize"}, Tip{kTopButton3, L"Close"}}) {
+        TTTOOLINFOW tool{};
+        // The size every version of the common controls knows.
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(Handle(), tip.id));
+        tool.lpszText = const_cast<wchar_t*>(tip.text);
+        if (!SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
+            Logger::Log(L"TForm1.CreateForm: no tooltip for " + std::wstring(tip.text));
+    }
+}
+
+void TForm1::AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,
+                              const std::wstring& label) {
+    TPictureButton::Spec spec;
+    spec.id = id;
+    spec.x = x;
+    spec.y = y;
+    spec.width = width;
+    spec.height = height;
+    spec.label = label;
+    spec.font = Fonts().Get(Layout::ButtonFont());
+    for (auto& slot : buttons_) {
+        if (slot) continue;
+        slot = std::make_unique<TPictureButton>(Handle(), spec, LoadPicture(normalPicture), LoadPicture(litPicture));
+        return;
+    }
+}
+
+void TForm1::SetUninstallEnabled(bool enabled) {
+    if (buttons_[0]) EnableWindow(buttons_[0]->Handle(), enabled ? TRUE : FALSE);
 }
 
 void TForm1::Show() {
@@ -61,9 +358,46 @@ void TForm1::Show() {
 
 void TForm1::FormShow() { SendInstallStat(true, 2); }
 
-void TForm1::CloseForm(TCloseAction& action) { action = TCloseAction::caFree; }
+void TForm1::CloseForm(TCloseAction& action) { action = CloseBlocked ? TCloseAction::caNone : TCloseAction::caFree; }
 
-void TForm1::FormDestroy() {}
+void TForm1::FormDestroy() {
+    KillTimer(Handle(), kTimer1);
+    language_.reset();
+}
+
+// The promotion, when the user has not turned it off, shows with the main
+// window already gone from the screen; whatever fails there, the program ends.
+void TForm1::Button2Click() {
+    try {
+        if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(Settings::kProductKey), Text(Settings::kShowAdsValue), false)) {
+            ShowWindow(Handle(), SW_HIDE);
+            CloseBlocked = true;
+            if (hooks_.showPromotion) hooks_.showPromotion(*language_);
+        }
+    } catch (...) {
+        LogError(L"TForm1.Button2Click: ", std::current_exception());
+    }
+    CloseBlocked = false;
+    Close();
+}
+
+void TForm1::TopButton1Click() {
+    if (hooks_.showAbout) hooks_.showAbout(*language_, Handle());
+}
+
+void TForm1::TopButton2Click() { TApplication::Instance().Minimize(); }
+
+void TForm1::PromoLabel2Click() {
+    if (hooks_.openProductPage) hooks_.openProductPage();
+}
+
+void TForm1::Button1Click() {}
+
+void TForm1::Label1Click() {}
+
+void TForm1::Label2Click() {}
+
+void TForm1::Timer1Timer() {}
 
 void TForm1::MessageEvent(MSG& message, bool& handled) {
     (void)handled;  // the request goes on to its window, where it does nothing
@@ -73,44 +407,12 @@ void TForm1::MessageEvent(MSG& message, bool& handled) {
     application.BringToFront();
 }
 
-LRESULT TForm1::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
-    LRESULT hit = DefaultHandler(WM_NCHITTEST, wParam, lParam);
-    RECT window{};
-    GetWindowRect(Handle(), &window);
-    if (kDragBand.Drags(window.left, window.top, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) return HTCAPTION;
-    return hit;
-}
-
-void TForm1::Paint() {
-    PaintScope paint(Handle());
-    RECT client{};
-    GetClientRect(Handle(), &client);
-
-    UniqueGdiObj body(CreateSolidBrush(kBodyColour));
-    FillRect(paint.Dc(), &client, static_cast<HBRUSH>(body.Get()));
-    RECT band = client;
-    band.bottom = kTitleBandHeight;
-    UniqueGdiObj bandBrush(CreateSolidBrush(kBandColour));
-    FillRect(paint.Dc(), &band, static_cast<HBRUSH>(bandBrush.Get()));
-
-    UniqueGdiObj font(CreateFontW(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
-    SelectScope selected(paint.Dc(), font.Get());
-    SetBkMode(paint.Dc(), TRANSPARENT);
-    SetTextColor(paint.Dc(), RGB(0xFF, 0xFF, 0xFF));
-    RECT title{16, 2, 16 + 180, 2 + 19};
-    DrawTextW(paint.Dc(), Entry::kApplicationTitle.data(), static_cast<int>(Entry::kApplicationTitle.size()), &title,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCHITTEST:
-            return WMNCHitTest(wParam, lParam);
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
+        case WM_TIMER:
+            if (wParam != kTimer1) return DefaultHandler(message, wParam, lParam);
+            KillTimer(Handle(), kTimer1);
+            Timer1Timer();
             return 0;
         case WM_CLOSE: {
             TCloseAction action = TCloseAction::caFree;
@@ -118,6 +420,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (action != TCloseAction::caNone) DestroyWindow(Handle());
             return 0;
         }
+        case WM_QUERYENDSESSION:
+            return CloseBlocked ? FALSE : TRUE;
         case WM_DESTROY:
             if (!destroyed_) {
                 destroyed_ = true;
@@ -126,6 +430,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         default:
-            return DefaultHandler(message, wParam, lParam);
+            return TSkinnedWindow::HandleMessage(message, wParam, lParam);
     }
 }

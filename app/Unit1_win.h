@@ -1,20 +1,56 @@
 #pragma once
-// TForm1, the main window: borderless, 639 x 659, centred, titled "Quillmere".
+// TForm1, the main window: borderless, 639 x 659, centred, titled "Quillmere",
+// drawn by its background picture. It prepares what the whole program needs
+// (the registry defaults, the language file, the restore message, the first
+// scan's timer) and carries the description, the promotion line, the list, the
+// two links, the Uninstall and Close buttons and the About, Minimize and Close
+// buttons of its title band.
 
 #include <windows.h>
 
-#include "ui/BaseWindow_win.h"
+#include <memory>
+#include <string>
+
+#include "app/MainWindowHooks_win.h"
+#include "lang/LanguageFile_win.h"
+#include "system/Handles_win.h"
+#include "ui/PictureButton_win.h"
+#include "ui/SkinnedWindow_win.h"
 
 // The registered number of the "QuillmereRestore" message, set when the main
 // window is created.
 extern UINT RestoreMessage;
 
-class TForm1 : public TBaseWindow {
+// True only while the Close command shows the promotion window: the main
+// window then refuses every other request to close.
+extern bool CloseBlocked;
+
+class TForm1 : public TSkinnedWindow {
 public:
     static constexpr int kClientWidth = 639;
     static constexpr int kClientHeight = 659;
 
-    TForm1();
+    // Control IDs.
+    static constexpr int kActionLabel = 1001;
+    static constexpr int kInfoLabel1 = 1002;
+    static constexpr int kLogoImage = 1003;
+    static constexpr int kPromoLabel1 = 1004;
+    static constexpr int kPromoLabel2 = 1005;
+    static constexpr int kPromoLabel3 = 1006;
+    static constexpr int kInfoLabel2 = 1007;
+    static constexpr int kLvToolbarList = 1008;
+    static constexpr int kLabel1 = 1009;
+    static constexpr int kLabel2 = 1010;
+    static constexpr int kButton1 = 1011;
+    static constexpr int kButton2 = 1012;
+    static constexpr int kTopButton1 = 1013;
+    static constexpr int kTopButton2 = 1014;
+    static constexpr int kTopButton3 = 1015;
+
+    static constexpr UINT_PTR kTimer1 = 1;
+    static constexpr UINT kTimer1Interval = 100;
+
+    explicit TForm1(TMainWindowHooks hooks = {});
     ~TForm1() override;
 
     // Runs the show event, then makes the window visible.
@@ -24,18 +60,50 @@ public:
     // back and to the front.
     void MessageEvent(MSG& message, bool& handled);
 
+    // Every window of the program reads its texts through this one.
+    const TLanguageFile& Language() const noexcept { return *language_; }
+
+    // The Uninstall button takes clicks and lights up under the mouse only
+    // while enabled; disabled, its label is drawn greyed.
+    void SetUninstallEnabled(bool enabled);
+
+    HWND ToolbarList() const noexcept { return lvToolbarList_; }
+    HWND Tooltips() const noexcept { return tooltips_; }
+
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     enum class TCloseAction { caNone, caFree };
 
+    void CreateControls();
+    void CreateToolbarList();
+    void CreateTooltips();
+    void AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,
+                          const std::wstring& label);
+    void PlacePromotionLine();
+
     void CreateForm();
+    void WriteRegistryDefaults();
     void FormShow();
     void CloseForm(TCloseAction& action);
     void FormDestroy();
-    LRESULT WMNCHitTest(WPARAM wParam, LPARAM lParam);
-    void Paint();
+    void Button2Click();
+    void TopButton1Click();
+    void TopButton2Click();
+    void PromoLabel2Click();
+    // The list's commands and its scan (filled by the list).
+    void Button1Click();
+    void Label1Click();
+    void Label2Click();
+    void Timer1Timer();
 
+    TMainWindowHooks hooks_;
+    std::unique_ptr<TLanguageFile> language_;
+    UniqueGdiObj logo_;
+    // Owned by the window, so the system destroys it with the window.
+    HWND tooltips_ = nullptr;
+    std::unique_ptr<TPictureButton> buttons_[5];
+    HWND lvToolbarList_ = nullptr;
     bool destroyed_ = false;
 };

@@ -11,6 +11,8 @@
 
 #include "app/Entry.h"
 #include "app/ErrorReport_win.h"
+#include "app/ProgramDialogs_win.h"
+#include "app/SharedDialogs_win.h"
 #include "app/Unit1_win.h"
 #include "catalogue/FirefoxZip_win.h"
 #include "reports/Statistics_win.h"
@@ -63,7 +65,10 @@ int RunInteractive() {
 
     TApplication& application = TApplication::Instance();
     application.SetTitle(std::wstring(Entry::kApplicationTitle));
-    TForm1 form;
+    TForm1 form(ProgramDialogHooks());
+    // The information and confirmation windows, shared by every caller while
+    // the program runs.
+    TSharedDialogs dialogs(form.Language(), form.Handle());
     application.SetOnMessage([&form](MSG& message, bool& handled) { form.MessageEvent(message, handled); });
     form.Show();
     return application.Run();

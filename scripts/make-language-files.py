@@ -16,12 +16,14 @@ import pathlib
 LANGUAGES = ["English", "German", "French", "Spanish", "Italian"]
 
 # (section, key): texts in the order of LANGUAGES. Button labels stay short:
-# they sit on 92-pixel buttons in bold type.
+# they sit on 92-pixel buttons in bold type. So do the two links under the list:
+# "SelectAll" has 52 pixels before "DeSelectAll" begins, so both say just
+# "all" and "none".
 TEXTS = [
     ("General", "Uninstall", ["Uninstall", "Entfernen", "Supprimer", "Eliminar", "Rimuovi"]),
     ("General", "Close", ["Close", "Schließen", "Fermer", "Cerrar", "Chiudi"]),
-    ("General", "SelectAll", ["Select all", "Alle wählen", "Tout cocher", "Marcar todo", "Tutti"]),
-    ("General", "DeSelectAll", ["Deselect all", "Keine wählen", "Tout décocher", "Desmarcar todo", "Nessuno"]),
+    ("General", "SelectAll", ["Select all", "Alle", "Tous", "Todos", "Tutti"]),
+    ("General", "DeSelectAll", ["Deselect all", "Keine", "Aucun", "Ninguno", "Nessuno"]),
     ("General", "Question1", [
         "Are you sure you want to uninstall the toolbar(s)?",
         "Möchten Sie die Symbolleiste(n) wirklich entfernen?",
@@ -56,7 +58,7 @@ TEXTS = [
     ("About", "Support", ["Support", "Support", "Assistance", "Soporte", "Assistenza"]),
     ("Zephyrix", "Message10", [
         "Have a slow PC or system errors?",
-        "Langsamer PC oder Systemfehler?",
+        "Langsamer PC? Systemfehler?",
         "PC lent ou erreurs système ?",
         "¿PC lento o errores del sistema?",
         "PC lento o errori di sistema?",

@@ -10,6 +10,10 @@
 #include "ui/PaintScope_win.h"
 #include "ui/SelectScope_win.h"
 
+namespace {
+constexpr COLORREF kDisabledTextColour = RGB(140, 140, 140);
+}  // namespace
+
 TPictureButton::TPictureButton(HWND parent, const Spec& spec, UniqueGdiObj normal, UniqueGdiObj highlighted)
     : normal_(std::move(normal)), highlightedPicture_(std::move(highlighted)), font_(spec.font),
       textColour_(spec.textColour) {
@@ -73,7 +77,8 @@ void TPictureButton::Paint(HDC dc) {
     std::wstring label(static_cast<std::size_t>(length) + 1, L'\0');
     label.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), label.data(), length + 1)));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, textColour_);
+    // Disabled, the label is drawn greyed on the normal picture.
+    SetTextColor(dc, IsWindowEnabled(Handle()) ? textColour_ : kDisabledTextColour);
     HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
     SelectScope selected(dc, font);
     DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &area,
@@ -92,6 +97,11 @@ LRESULT TPictureButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_ENABLE:
+            // A button that goes disabled while lit goes back to normal.
+            if (!wParam) SetHighlighted(false);
+            InvalidateRect(Handle(), nullptr, FALSE);
+            return 0;
         case WM_MOUSEMOVE:
             MouseMoved(GetParent(Handle()), Handle());
             return 0;

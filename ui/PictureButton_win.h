@@ -3,7 +3,8 @@
 // the mouse is on it (HoverRules.h decides), with its label (the control's
 // window text) drawn centred on the picture. A click, or BM_CLICK, sends
 // BN_CLICKED to the parent as a push button does, so the window routes it by
-// the button's ID. A disabled button never lights up.
+// the button's ID. A disabled button never lights up and draws its label
+// greyed.
 
 #include <windows.h>
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Bitmaps_win.h"
@@ -100,6 +101,45 @@ TEST(PictureButton, ADisabledButtonNeverLightsUp) {
     SendMessageW(window.buttons[0]->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_FALSE(window.buttons[0]->Highlighted());
     EXPECT_TRUE(window.buttons[1]->Highlighted()) << "the move over the disabled button changes nothing";
+
+    // Lit when it goes disabled: back to normal at once.
+    EnableWindow(window.buttons[0]->Handle(), TRUE);
+    SendMessageW(window.buttons[0]->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_TRUE(window.buttons[0]->Highlighted());
+    EnableWindow(window.buttons[0]->Handle(), FALSE);
+    EXPECT_FALSE(window.buttons[0]->Highlighted());
+    EXPECT_EQ(PaintedCorner(*window.buttons[0]), kNormal);
+}
+
+TEST(PictureButton, ADisabledButtonDrawsItsLabelGreyed) {
+    ButtonWindow window;
+    auto labelColours = [&](const TPictureButton& button) {
+        UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+        UniqueGdiObj canvas(Plain(RGB(0, 0, 0), 116, 26));
+        SelectScope selected(dc.Get(), canvas.Get());
+        SendMessageW(button.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
+        int black = 0, grey = 0;
+        for (int y = 0; y < 26; ++y) {
+            for (int x = 0; x < 116; ++x) {
+                const COLORREF colour = GetPixel(dc.Get(), x, y);
+                if (colour == RGB(0, 0, 0)) ++black;
+                // Anti-aliased edges lie between the label's colour and the
+                // picture's; the strokes' core is the label's colour itself.
+                if (GetRValue(colour) == GetGValue(colour) && GetGValue(colour) == GetBValue(colour) &&
+                    GetRValue(colour) > 100 && GetRValue(colour) < 180)
+                    ++grey;
+            }
+        }
+        return std::pair<int, int>(black, grey);
+    };
+    const auto enabled = labelColours(*window.buttons[0]);
+    EXPECT_GT(enabled.first, 0) << "a black label";
+    EXPECT_EQ(enabled.second, 0);
+
+    EnableWindow(window.buttons[0]->Handle(), FALSE);
+    const auto disabled = labelColours(*window.buttons[0]);
+    EXPECT_EQ(disabled.first, 0) << "no black left";
+    EXPECT_GT(disabled.second, 0) << "a grey label";
 }
 
 TEST(PictureButton, TheLabelIsTheWindowTextDrawnOnThePicture) {
