@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Entry.h"
+#include "app/ListPlan.h"
 #include "app/MainWindowLayout_win.h"
 #include "app/MainWindowSettings.h"
 #include "reports/Statistics_win.h"
@@ -202,7 +203,8 @@ void TForm1::CreateControls() {
     AddLabel(promo3);
     PlacePromotionLine();
 
-    AddLabel(label(kInfoLabel2, Layout::kInfoLabel2, L"", Layout::WindowFont()));
+    // The list's caption until the first scan gives the total.
+    AddLabel(label(kInfoLabel2, Layout::kInfoLabel2, std::wstring(kListCaptionBeforeScan), Layout::WindowFont()));
     CreateToolbarList();
 
     TLabelSpec selectAll = label(kLabel1, Layout::kLabel1, Text(Settings::kSelectAllCaption.fallback), Layout::LinkFont());

@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
     EXPECT_EQ(run.Text(TForm1::kPromoLabel1), L"Want more performance? Try");
     EXPECT_EQ(run.Text(TForm1::kPromoLabel2), L"Zephyrix");
     EXPECT_EQ(run.Text(TForm1::kPromoLabel3), L"software!");
-    EXPECT_EQ(run.Text(TForm1::kInfoLabel2), L"");
+    EXPECT_EQ(run.Text(TForm1::kInfoLabel2), L"Your installed toolbars:");
     EXPECT_EQ(run.Text(TForm1::kInfoLabel1).rfind(L"Fed up with toolbars", 0), 0u);
     // The promotion line reads as one sentence: one space before and after the link.
     {
