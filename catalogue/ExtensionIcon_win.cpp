@@ -56,20 +56,15 @@ struct DrawnPicture {
     int height = 0;
 };
 
-// The picture in the file drawn at its own size into a 32-bit DIB. Nothing
-// when GDI+ cannot read the file or cannot decode it: GDI+ may decode only
-// while drawing, so a broken image shows up there and counts as unreadable.
-std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
-    // Without GDI+ no file is a picture.
-    const GdiPlus::Api* gdiplus = GdiPlus::Started();
-    if (!gdiplus) return std::nullopt;
-    GdiPlus::UniqueImage picture;
-    if (gdiplus->GdipLoadImageFromFile(file.c_str(), picture.Put()) != Gdiplus::Ok || !picture) return std::nullopt;
+// The picture drawn at its own size into a 32-bit DIB. Nothing when GDI+
+// cannot decode it: GDI+ may decode only while drawing, so a broken image
+// shows up there and counts as unreadable.
+std::optional<DrawnPicture> DrawPicture(const GdiPlus::Api* gdiplus, Gdiplus::GpImage* picture) {
     // For metafiles this is the size GDI+ gives their frame, in pixels.
     UINT width = 0;
     UINT height = 0;
-    gdiplus->GdipGetImageWidth(picture.Get(), &width);
-    gdiplus->GdipGetImageHeight(picture.Get(), &height);
+    gdiplus->GdipGetImageWidth(picture, &width);
+    gdiplus->GdipGetImageHeight(picture, &height);
     if (width == 0 || height == 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
 
     DrawnPicture drawn{CreateDib(static_cast<int>(width), static_cast<int>(height), 32), static_cast<int>(width),
@@ -83,10 +78,20 @@ std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
     // One picture pixel to one bitmap pixel, whatever resolution the file claims.
     gdiplus->GdipSetInterpolationMode(graphics.Get(), Gdiplus::InterpolationModeNearestNeighbor);
     gdiplus->GdipSetPixelOffsetMode(graphics.Get(), Gdiplus::PixelOffsetModeHalf);
-    if (gdiplus->GdipDrawImageRectI(graphics.Get(), picture.Get(), 0, 0, drawn.width, drawn.height) != Gdiplus::Ok) {
+    if (gdiplus->GdipDrawImageRectI(graphics.Get(), picture, 0, 0, drawn.width, drawn.height) != Gdiplus::Ok) {
         return std::nullopt;
     }
     return drawn;
+}
+
+// The picture in the file; nothing when GDI+ cannot read or decode it.
+std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
+    // Without GDI+ no file is a picture.
+    const GdiPlus::Api* gdiplus = GdiPlus::Started();
+    if (!gdiplus) return std::nullopt;
+    GdiPlus::UniqueImage picture;
+    if (gdiplus->GdipLoadImageFromFile(file.c_str(), picture.Put()) != Gdiplus::Ok || !picture) return std::nullopt;
+    return DrawPicture(gdiplus, picture.Get());
 }
 
 // The drawn picture stretched into an entry-sized icon. The colour bitmap has
@@ -174,4 +179,14 @@ UniqueHIcon LoadEntryIcon(const std::wstring& file) {
         break;
     }
     return KeepIfEntrySized(LargeIconOf(file, false));
+}
+
+std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std::span<const std::uint8_t> bytes) {
+    if (IconRules::ClassifyIconSource(name) != IconRules::IconSource::Picture) return std::nullopt;
+    const GdiPlus::Api* gdiplus = GdiPlus::Started();
+    if (!gdiplus) return std::nullopt;
+    const GdiPlus::MemoryImage picture = GdiPlus::LoadImageFromBytes(*gdiplus, bytes);
+    if (!picture) return std::nullopt;
+    if (std::optional<DrawnPicture> drawn = DrawPicture(gdiplus, picture.Get())) return IconFromPicture(*drawn);
+    return std::nullopt;
 }

@@ -12,8 +12,17 @@
 // Missing or damaged files give no icon. A failure of GDI while turning an
 // already decoded picture into an icon throws.
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "system/Handles_win.h"
 
 UniqueHIcon LoadEntryIcon(const std::wstring& file);
+
+// The icon LoadEntryIcon gives a file of that name holding those bytes, where
+// it can be told without the file: a picture that decodes. Nothing for every
+// other name or content (icon files, programs, other files, pictures that
+// cannot be read), whose icons only come from a file.
+std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std::span<const std::uint8_t> bytes);

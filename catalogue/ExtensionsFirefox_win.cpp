@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/FirefoxRules.h"
 #include "catalogue/FirefoxZip_win.h"
 #include "catalogue/PackedItems.h"
@@ -297,8 +298,9 @@ void TFirefoxExtension::ExtractIcon() {
     const std::wstring fileName = FirefoxRules::FileName(*relative);
 
     if (IsXPIfile) {
-        // The icon is picked in memory; only the picture itself is written,
-        // as the icon loaders read files.
+        // The icon is picked in memory, and a picture that decodes is drawn
+        // from there. Anything else is written out for the icon loaders,
+        // which read only files, and gone again at once.
         const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(Path);
         if (!archive) return;
         const std::optional<PackedItems> items = PackedItems::Pick(*archive, FirefoxRules::IconFilter(fileName));
@@ -307,6 +309,10 @@ void TFirefoxExtension::ExtractIcon() {
         const std::vector<std::uint8_t>* picture = items->Find(name);
         if (!picture) picture = items->Find(name = L"icon.png");
         if (!picture) return;
+        if (std::optional<UniqueHIcon> icon = LoadEntryIconFromBytes(name, *picture)) {
+            Icon = std::move(*icon);
+            return;
+        }
         const TFirefoxUnpacked unpacked = NewTemporaryFolder();
         if (!unpacked) return;
         const std::wstring file = unpacked.Folder() + name;

@@ -90,10 +90,15 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
     } else {
         XRegistry::GetKeyNames(root, kUninstallKey, subkeys);
     }
+    // Each program's key is opened below the one open Uninstall key, not
+    // from the root: a scan opens thousands of them. Should the Uninstall key
+    // itself not open for reading, each is opened from the root as before.
+    const RegistryKeyReader uninstall(root, kUninstallKey, view64);
     for (const std::wstring& subkey : subkeys) {
         const std::wstring key = kUninstallKey + subkey;
         // One open of the key for all its values: a scan reads thousands of them.
-        const RegistryKeyReader values(root, key, view64);
+        const RegistryKeyReader values = uninstall.IsOpen() ? RegistryKeyReader(uninstall.Key(), subkey, view64)
+                                                            : RegistryKeyReader(root, key, view64);
         auto text = [&](const wchar_t* name) { return values.ReadString(name); };
 
         const std::wstring displayName = text(L"DisplayName");

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them under Wine, printing their figures.
+# Builds the benchmarks and runs them under Wine, printing their figures. Each
+# benchmark also starts itself once per side to measure that side's peak
+# memory in a process of its own.
 #   bash scripts/bench.sh [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."

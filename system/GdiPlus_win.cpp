@@ -1,5 +1,6 @@
 #include "system/GdiPlus_win.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "system/Logger.h"
@@ -24,6 +25,7 @@ std::optional<Api> Load() {
     bool complete = resolve("GdiplusStartup", api.GdiplusStartup);
     complete = resolve("GdiplusShutdown", api.GdiplusShutdown) && complete;
     complete = resolve("GdipLoadImageFromFile", api.GdipLoadImageFromFile) && complete;
+    complete = resolve("GdipLoadImageFromStream", api.GdipLoadImageFromStream) && complete;
     complete = resolve("GdipGetImageWidth", api.GdipGetImageWidth) && complete;
     complete = resolve("GdipGetImageHeight", api.GdipGetImageHeight) && complete;
     complete = resolve("GdipDisposeImage", api.GdipDisposeImage) && complete;
@@ -74,6 +76,32 @@ private:
 const Api* Started() {
     static Session session;
     return session.Functions();
+}
+
+MemoryImage LoadImageFromBytes(const Api& api, std::span<const std::uint8_t> bytes) {
+    MemoryImage image;
+    // The stream keeps a copy of its own in memory it allocates and frees itself.
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, image.stream_.Put())) || !image.stream_) {
+        Logger::Log(L"GdiPlus: no memory stream for a picture");
+        return {};
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        ULONG written = 0;
+        if (FAILED(image.stream_.Get()->Write(bytes.data() + done, chunk, &written)) || written == 0) {
+            Logger::Log(L"GdiPlus: a picture could not be copied into its memory stream");
+            return {};
+        }
+        done += written;
+    }
+    const LARGE_INTEGER start{};
+    if (FAILED(image.stream_.Get()->Seek(start, STREAM_SEEK_SET, nullptr))) {
+        Logger::Log(L"GdiPlus: a picture's memory stream could not be rewound");
+        return {};
+    }
+    if (api.GdipLoadImageFromStream(image.stream_.Get(), image.image_.Put()) != Gdiplus::Ok) image.image_.Reset();
+    return image;
 }
 
 }  // namespace GdiPlus

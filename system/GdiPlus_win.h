@@ -11,6 +11,10 @@
 
 #include <gdiplus.h>
 
+#include <cstdint>
+#include <span>
+
+#include "system/ComPtr_win.h"
 #include "system/UniqueResource.h"
 
 namespace GdiPlus {
@@ -21,6 +25,7 @@ struct Api {
     decltype(&Gdiplus::GdiplusStartup) GdiplusStartup;
     decltype(&Gdiplus::GdiplusShutdown) GdiplusShutdown;
     decltype(&flat::GdipLoadImageFromFile) GdipLoadImageFromFile;
+    decltype(&flat::GdipLoadImageFromStream) GdipLoadImageFromStream;
     decltype(&flat::GdipGetImageWidth) GdipGetImageWidth;
     decltype(&flat::GdipGetImageHeight) GdipGetImageHeight;
     decltype(&flat::GdipDisposeImage) GdipDisposeImage;
@@ -57,5 +62,24 @@ struct Graphics {
 
 using UniqueImage = UniqueResource<traits::Image>;
 using UniqueGraphics = UniqueResource<traits::Graphics>;
+
+// A picture read from bytes in memory. GDI+ may go back to its stream for as
+// long as the image lives (it can decode only while drawing), so the copy of
+// the bytes it reads stays with it and goes after it.
+class MemoryImage {
+public:
+    Gdiplus::GpImage* Get() const noexcept { return image_.Get(); }
+    explicit operator bool() const noexcept { return static_cast<bool>(image_); }
+
+private:
+    friend MemoryImage LoadImageFromBytes(const Api& api, std::span<const std::uint8_t> bytes);
+    ComPtr<IStream> stream_;
+    UniqueImage image_;  // declared last: released before its stream
+};
+
+// GDI+'s reading of those bytes, as GdipLoadImageFromFile would read a file
+// that holds them; an empty image when they are no picture GDI+ reads, or no
+// stream can be had for them (that is logged).
+MemoryImage LoadImageFromBytes(const Api& api, std::span<const std::uint8_t> bytes);
 
 }  // namespace GdiPlus

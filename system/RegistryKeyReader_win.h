@@ -17,9 +17,13 @@
 class RegistryKeyReader {
 public:
     // view64 as in XRegistry: false is the default view of this 32-bit process.
+    // root may be a key already open (another reader's Key()): path is then
+    // relative to it, which spares the system walking the whole path again.
     RegistryKeyReader(HKEY root, const std::wstring& path, bool view64);
 
     bool IsOpen() const noexcept { return static_cast<bool>(FKey); }
+    // The open key, as a root for keys below it; null when it is not open.
+    HKEY Key() const noexcept { return FKey.Get(); }
 
     // REG_SZ or REG_EXPAND_SZ (not expanded), cut at the first NUL and trimmed;
     // anything else, or no value, gives "".

@@ -142,6 +142,11 @@ size_t Scan() {
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A child of the run below, on the keys it seeded.
+    if (const wchar_t* side = SideAsked(argc, argv)) {
+        if (std::wcscmp(side, L"bare") == 0) return RunSide(rounds, [] { BareLoop(); });
+        return RunSide(rounds, [] { Scan(); });
+    }
     MachineSeed seed;
     Seed(seed);
 
@@ -163,5 +168,6 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("             of which programs %8.1f ms, Internet Explorer %8.1f ms\n", programsMs, ieMs);
     std::printf("             one icon from a program file %6.1f ms (40 programs have one)\n", iconMs);
     std::printf("  ratio scan/bare: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
+    PrintSidePeaks("bare loop", SidePeakMiB(rounds, L"bare"), "scan", SidePeakMiB(rounds, L"scan"));
     return 0;
 }

@@ -61,11 +61,19 @@ int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const fs::path google = fs::path(XSystem::GetLocalAppDataFolder()) / L"Google";
+    const fs::path preferences = google / L"Chrome" / L"User Data" / L"Default" / L"Preferences";
+    // A child of the run below, on the Preferences it wrote.
+    if (const wchar_t* side = SideAsked(argc, argv)) {
+        if (std::wcscmp(side, L"read") == 0) return RunSide(rounds, [&] { PlainRead(preferences); });
+        return RunSide(rounds, [] {
+            TExtensionList list;
+            GetChromeExtensions(list, true);
+        });
+    }
     if (fs::exists(google)) {
         std::fprintf(stderr, "this machine has a Google folder of its own; not touching it\n");
         return 1;
     }
-    const fs::path preferences = google / L"Chrome" / L"User Data" / L"Default" / L"Preferences";
     fs::create_directories(preferences.parent_path());
     const std::string text = MakePreferences();
     auto writePreferences = [&] { std::ofstream(preferences, std::ios::binary) << text; };
@@ -102,6 +110,10 @@ int wmain(int argc, wchar_t** argv) {
         XFile::ReplaceFileContent(preferences.wstring(), raw);
     });
 
+    writePreferences();
+    const double readSidePeak = SidePeakMiB(rounds, L"read");
+    const double listSidePeak = SidePeakMiB(rounds, L"listing");
+
     std::error_code ignored;
     fs::remove_all(google, ignored);
 
@@ -114,5 +126,6 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,
                 removeMs / readMs, listPeak / readPeak);
     std::printf("  ratio of Remove to the plain read and write-and-replace: %.2f\n", removeMs / rewriteMs);
+    PrintSidePeaks("plain read", readSidePeak, "listing", listSidePeak);
     return 0;
 }

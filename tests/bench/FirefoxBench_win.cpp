@@ -178,6 +178,15 @@ size_t Scan(const Tree& tree) {
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A child of the run below, on the tree it built: its Firefox folder is the argument.
+    std::wstring firefox;
+    if (const wchar_t* side = SideAsked(argc, argv, &firefox)) {
+        Tree tree;
+        tree.firefox = firefox;
+        tree.profiles = GetFirefoxProfiles(firefox);
+        if (std::wcscmp(side, L"walk") == 0) return RunSide(rounds, [&] { PlainWalk(tree); });
+        return RunSide(rounds, [&] { Scan(tree); });
+    }
     TempFolder root;
     const std::wstring pngFile = (root.Path() / L"icon.png").wstring();
     IconFixtures::SavePicture(
@@ -207,5 +216,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("              one unpacking into a temporary folder and its deletion %6.1f ms (%d per scan)\n",
                 unpackMs, kProfiles * kAddOnsPerProfile / 4 + tree.toolbars / 2);
     std::printf("  ratio scan/walk: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
+    PrintSidePeaks("plain walk", SidePeakMiB(rounds, L"walk", tree.firefox), "scan",
+                   SidePeakMiB(rounds, L"scan", tree.firefox));
     return entries == static_cast<size_t>(tree.toolbars) ? 0 : 1;
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/IconRules.h"
+#include "catalogue/ZipReader.h"
 #include "support/Bitmaps_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/IconFixtures_win.h"
@@ -375,6 +377,99 @@ TEST(EntryIconPicture, OtherFilesGetTheShellsIcon) {
         EXPECT_NE(std::count(drawn.begin(), drawn.end(), RgbOf(Green)), static_cast<std::ptrdiff_t>(drawn.size()))
             << "the file was read as a picture";
     }
+}
+
+// --- Pictures in memory ---------------------------------------------------------
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out) << "fixture not written";
+}
+
+// The icon of a file holding the bytes, pixel for pixel, mask included.
+void ExpectIconOfAFileHolding(HICON fromBytes, const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+    TempFolder temp;
+    const fs::path file = temp.Path() / name;
+    WriteBytes(file, bytes);
+    const UniqueHIcon fromFile = LoadEntryIcon(file.wstring());
+    ASSERT_EQ(static_cast<bool>(fromBytes), static_cast<bool>(fromFile));
+    if (!fromFile) return;
+    const std::optional<IconParts> a = PartsOf(fromBytes);
+    const std::optional<IconParts> b = PartsOf(fromFile.Get());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->height, b->height);
+    EXPECT_EQ(a->colour, b->colour);
+    EXPECT_EQ(a->mask, b->mask);
+}
+
+// Whether the bytes gave an icon in memory (inMemory, when given, says
+// whether they must); where they did, it is the icon of their file.
+bool ExpectIconOfItsFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes,
+                         std::optional<bool> inMemory) {
+    SCOPED_TRACE(testing::Message() << fs::path(name).string());
+    const std::optional<UniqueHIcon> fromBytes = LoadEntryIconFromBytes(name, bytes);
+    if (inMemory) EXPECT_EQ(fromBytes.has_value(), *inMemory);
+    if (!fromBytes) return false;
+    ExpectIconOfAFileHolding(fromBytes->Get(), name, bytes);
+    return true;
+}
+
+TEST(EntryIconFromBytes, PicturesThatDecodeGiveTheIconOfTheirFile) {
+    auto halves = [](int x, int y) { return x < 5 ? Red : (y < 3 ? Green : Blue); };
+    auto encoded = [&](const wchar_t* mimeType, int width, int height) {
+        return Bytes(PictureFiles::Encode(mimeType, width, height, halves, 0));
+    };
+    const std::vector<std::uint8_t> png = encoded(L"image/png", 11, 7);
+    std::vector<std::uint8_t> damaged = png;
+    damaged.resize(damaged.size() / 2);
+    struct Case {
+        const wchar_t* name;
+        std::vector<std::uint8_t> bytes;
+        bool inMemory;  // else only a file gives its icon
+    } cases[] = {
+        {L"logo.png", png, true},
+        {L"LOGO.PNG", encoded(L"image/png", 64, 40), true},
+        {L"logo.gif", encoded(L"image/gif", 9, 33), true},
+        {L"logo.bmp", encoded(L"image/bmp", 32, 32), true},
+        {L"logo.tif", encoded(L"image/tiff", 3, 2), true},
+        {L"logo.gif", png, true},  // GDI+ goes by the content, not the name
+        {L"logo.jpg", encoded(L"image/jpeg", 16, 16), false},  // no picture by its name: the shell's icon
+        {L"logo.ico", Bytes(IconFile({{32, Red}, {16, Blue}})), false},
+        {L"logo.png", damaged, false},
+        {L"logo.png", {}, false},
+        {L"logo.png", Bytes("not a picture"), false},
+        {L"logo", png, false},
+    };
+    for (const Case& c : cases) ExpectIconOfItsFile(c.name, c.bytes, c.inMemory);
+}
+
+TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {
+    const fs::path real = fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi";
+    int pictures = 0;
+    for (const auto& file : fs::directory_iterator(real)) {
+        if (file.path().extension() != L".xpi") continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::vector<std::uint8_t> archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::optional<ZipReader::Directory> directory = ZipReader::ReadDirectory(archive);
+        if (!directory) continue;
+        for (const ZipReader::Item& item : directory->items) {
+            if (item.IsFolder()) continue;
+            const std::string leaf(ZipReader::LeafName(item.name));
+            if (!ZipReader::IsPlainFileName(leaf)) continue;
+            const std::wstring name = fs::path(leaf).wstring();
+            if (IconRules::ClassifyIconSource(name) != IconRules::IconSource::Picture) continue;
+            const ZipReader::Extracted extracted = ZipReader::Extract(archive, *directory, item);
+            if (extracted.fault != ZipReader::Fault::None) continue;
+            SCOPED_TRACE(file.path().filename().string() + " " + item.name);
+            // Some are no pictures at all (a Mac's resource forks under a picture's name).
+            if (ExpectIconOfItsFile(name, extracted.data, std::nullopt)) ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, 20) << "the real add-ons hold many pictures";
 }
 
 }  // namespace

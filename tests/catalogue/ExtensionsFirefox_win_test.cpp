@@ -19,6 +19,7 @@
 #include "support/TestFiles_win.h"
 #include "support/ZipWriter.h"
 #include "system/FileRules.h"
+#include "system/UniqueResource.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -465,6 +466,19 @@ TEST_F(FirefoxSourceScan, BadAddOnsAreLeftOutWithoutTrace) {
     const std::wstring target = Folder(Profile(L"sources"), L"pointed-to", Rdf("Pointed To Toolbar"));
     // Firefox's "proxy file": a text file holding the path of the add-on's sources.
     WriteFile(fs::path(profile) / L"extensions" / L"proxy@example.com", Narrow(target));
+    // Packed icons of every picture type are drawn in memory too.
+    const std::map<std::wstring, std::pair<const wchar_t*, std::optional<std::uint32_t>>> icons = {
+        {L"png", {L"image/png", kRed}}, {L"gif", {L"image/gif", kGreen}}, {L"bmp", {L"image/bmp", kBlue}}};
+    for (const auto& [extension, picture] : icons) {
+        const std::uint32_t colour = *picture.second;
+        ZipWriter pictured;
+        pictured.Add("install.rdf", Rdf("Pictured", "<em:iconURL>chrome://p/skin/logo." + Narrow(extension) +
+                                                        "</em:iconURL>"));
+        pictured.Add("chrome/skin/logo." + Narrow(extension),
+                     PictureFiles::Encode(picture.first, 5, 3,
+                                          [colour](int, int) { return IconFixtures::Argb{0xFF000000u | colour}; }));
+        Packed(profile, L"pictured-" + extension + L".xpi", pictured);
+    }
     WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
     ZipWriter sound;
     sound.Add("install.rdf", Rdf("Truncated Toolbar"));
@@ -570,6 +584,30 @@ std::map<std::wstring, std::pair<std::uintmax_t, fs::file_time_type>> TempFolder
     return state;
 }
 
+// Watches the temporary folder and everything below it for any file or
+// folder made, removed, renamed, resized or written. (The folder's own time of
+// last writing would tell too, but Wine does not keep it.)
+class TempFolderWatch {
+public:
+    TempFolderWatch() {
+        wchar_t temp[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, temp);
+        watch_.Reset(FindFirstChangeNotificationW(temp, TRUE,
+                                                  FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                                      FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE));
+    }
+    bool Watching() const { return static_cast<bool>(watch_); }
+    bool Changed() const { return WaitForSingleObject(watch_.Get(), 0) == WAIT_OBJECT_0; }
+
+private:
+    struct Traits {
+        using Handle = HANDLE;
+        static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+        static void Close(Handle h) noexcept { FindCloseChangeNotification(h); }
+    };
+    UniqueResource<Traits> watch_;
+};
+
 // Packed add-ons are read in memory: the scan leaves the temporary folder as
 // it found it, and gives each add-on exactly what its manifests unpacked into
 // a temporary folder give.
@@ -602,6 +640,19 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
     ZipWriter manifestOnly;
     manifestOnly.Add("chrome.manifest", "content none chrome/content/\n");
     Packed(profile, L"manifest-only.xpi", manifestOnly);
+    // Packed icons of every picture type are drawn in memory too.
+    const std::map<std::wstring, std::pair<const wchar_t*, std::optional<std::uint32_t>>> icons = {
+        {L"png", {L"image/png", kRed}}, {L"gif", {L"image/gif", kGreen}}, {L"bmp", {L"image/bmp", kBlue}}};
+    for (const auto& [extension, picture] : icons) {
+        const std::uint32_t colour = *picture.second;
+        ZipWriter pictured;
+        pictured.Add("install.rdf", Rdf("Pictured", "<em:iconURL>chrome://p/skin/logo." + Narrow(extension) +
+                                                        "</em:iconURL>"));
+        pictured.Add("chrome/skin/logo." + Narrow(extension),
+                     PictureFiles::Encode(picture.first, 5, 3,
+                                          [colour](int, int) { return IconFixtures::Argb{0xFF000000u | colour}; }));
+        Packed(profile, L"pictured-" + extension + L".xpi", pictured);
+    }
     WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
     WriteFile(fs::path(profile) / L"extensions" / L"text.xpi", "not an archive");
 
@@ -614,12 +665,18 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
     for (const std::wstring& path : paths) read.push_back(std::make_unique<TFirefoxExtension>(path));
     EXPECT_EQ(TempFolderState(), before) << "reading packed add-ons writes nothing at all";
 
-    // Their icons are still drawn from files; those are gone again after the scan.
+    // Their pictures are drawn into icons in memory as well: the whole scan
+    // writes nothing there either.
+    const TempFolderWatch watch;
+    ASSERT_TRUE(watch.Watching());
     const TExtensionList list = Scan({profile});
-    auto after = TempFolderState();
-    before.erase(L".");
-    after.erase(L".");
-    EXPECT_EQ(after, before) << "the scan leaves the temporary folder as it found it";
+    EXPECT_FALSE(watch.Changed()) << "the scan touches nothing in the temporary folder";
+    EXPECT_EQ(TempFolderState(), before) << "the scan leaves the temporary folder as it found it";
+    for (const auto& [extension, picture] : icons) {
+        const TFirefoxExtension* entry = Find(list, profile + L"extensions\\pictured-" + extension + L".xpi");
+        ASSERT_TRUE(entry) << Narrow(extension);
+        EXPECT_EQ(IconColour(entry->Icon.Get()), picture.second) << Narrow(extension);
+    }
 
     size_t valid = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -645,7 +702,7 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
         EXPECT_EQ(packed.IconAddress(), folder.IconAddress());
         EXPECT_EQ(packed.IsToolbar, folder.IsToolbar);
     }
-    EXPECT_EQ(valid, 10u) << "the eight real add-ons, the twins and the encoded one";
+    EXPECT_EQ(valid, 13u) << "the eight real add-ons, the twins, the encoded one and the three pictured ones";
     const TFirefoxExtension* first = Find(list, profile + L"extensions\\twins.xpi");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Name, L"First Twin Toolbar");

@@ -166,6 +166,30 @@ TEST_F(RegistryKeyReaderTest, AKeyThatCannotBeOpenedReadsEmptyLikeTheStatelessRe
     EXPECT_EQ(own.ReadInteger(L"dword"), 1);
 }
 
+// A key opened below another reader's open key is the key the full path
+// opens from the root, in the parent's view; a missing one stays closed.
+TEST_F(RegistryKeyReaderTest, AKeyBelowAnOpenKeyIsTheKeyFromTheRoot) {
+    for (const Place& place : kPlaces) {
+        SCOPED_TRACE(testing::Message() << "view64 " << place.view64 << " root " << (place.root == HKEY_CURRENT_USER));
+        const std::wstring key = KeyAt(place);
+        const std::wstring text = place.view64 ? L"64-bit view" : L"default view";  // tells the views apart
+        RawRegistry::SetString(place.root, key + L"\\Child", L"sz", text, place.view);
+        RawRegistry::SetDword(place.root, key + L"\\Child", L"dword", place.view64 ? 64 : 32, place.view);
+
+        const RegistryKeyReader parent(place.root, key, place.view64);
+        ASSERT_TRUE(parent.IsOpen());
+        const RegistryKeyReader below(parent.Key(), L"Child", place.view64);
+        const RegistryKeyReader fromRoot(place.root, key + L"\\Child", place.view64);
+        ASSERT_TRUE(below.IsOpen());
+        EXPECT_EQ(below.ReadString(L"sz"), fromRoot.ReadString(L"sz"));
+        EXPECT_EQ(below.ReadInteger(L"dword"), fromRoot.ReadInteger(L"dword"));
+        if (place.root == HKEY_LOCAL_MACHINE && RawRegistry::ViewsDiffer()) {
+            EXPECT_EQ(below.ReadString(L"sz"), text);
+        }
+        EXPECT_FALSE(RegistryKeyReader(parent.Key(), L"NoSuchChild", place.view64).IsOpen());
+    }
+}
+
 // A value that changes or goes while the key stays open is read as it is now.
 TEST_F(RegistryKeyReaderTest, ReadsSeeTheValuesAsTheyAreAtEachRead) {
     const std::wstring key = KeyAt(kPlaces[0]);
