@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <stdexcept>
-#include <vector>
 
 #include "app/Entry.h"
 #include "app/ListPlan.h"
@@ -15,9 +14,11 @@
 #include "system/SystemLibrary_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
+#include "system/XSystem_win.h"
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
+#include "ui/ProgramPictures_win.h"
 #include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
@@ -52,22 +53,6 @@ unsigned long WindowsMajorVersion() {
     }
     Logger::Log(L"TForm1.CreateForm: RtlGetVersion fail");
     return 0;
-}
-
-std::wstring RunningProgramPath() {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;) {
-        const DWORD chars = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (chars == 0) return {};
-        if (chars < buffer.size() - 1) return std::wstring(buffer.data(), chars);
-        if (buffer.size() > 32768) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-UniqueGdiObj LoadPicture(int id) {
-    return UniqueGdiObj(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
 
 void LogError(const wchar_t* where, std::exception_ptr error) noexcept {
@@ -140,7 +125,7 @@ void TForm1::CreateForm() {
 void TForm1::WriteRegistryDefaults() {
     try {
         if (Settings::WritesCompatibilityLayers(WindowsMajorVersion())) {
-            const std::wstring program = RunningProgramPath();
+            const std::wstring program = XSystem::RunningProgramPath();
             const std::wstring key = Text(Settings::kLayersKey);
             if (!program.empty() && !XRegistry::ValueExists(HKEY_CURRENT_USER, key, program, false)) {
                 XRegistry::WriteString(HKEY_CURRENT_USER, key, program, Text(Settings::kLayersText));
@@ -187,7 +172,7 @@ void TForm1::CreateControls() {
 
     const Layout::Place logo = Layout::kLogoImage;
     AddControl({L"STATIC", L"", kLogoImage, logo.x, logo.y, logo.width, logo.height, SS_BITMAP, 0, std::nullopt});
-    logo_ = LoadPicture(QM_PICTURE_LOGO);
+    logo_ = LoadProgramPicture(QM_PICTURE_LOGO);
     if (logo_) SendDlgItemMessageW(Handle(), kLogoImage, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_.Get()));
 
     TLabelSpec promo1 = label(kPromoLabel1, Layout::kPromoLabel1, L"Want more performance? Try", Layout::PromoFont());
@@ -343,7 +328,7 @@ void TForm1::AddPictureButton(int id, int x, int y, int width, int height, int n
     spec.font = Fonts().Get(Layout::ButtonFont());
     for (auto& slot : buttons_) {
         if (slot) continue;
-        slot = std::make_unique<TPictureButton>(Handle(), spec, LoadPicture(normalPicture), LoadPicture(litPicture));
+        slot = std::make_unique<TPictureButton>(Handle(), spec, LoadProgramPicture(normalPicture), LoadProgramPicture(litPicture));
         return;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "lang/LanguageChoice.h"
 #include "system/XRegistry_win.h"
+#include "system/XSystem_win.h"
 
 namespace {
 
@@ -23,19 +24,9 @@ int TLanguageFile::LanguageNumber() {
 }
 
 std::wstring TLanguageFile::ProgramFolder() {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;) {
-        DWORD chars = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (chars == 0) return {};
-        // A path that filled the buffer may have been cut: try a larger one.
-        if (chars < buffer.size() - 1) {
-            std::wstring path(buffer.data(), chars);
-            std::size_t slash = path.find_last_of(L"\\/");
-            return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-        }
-        if (buffer.size() > 32768) return {};
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::wstring path = XSystem::RunningProgramPath();
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 std::wstring TLanguageFile::ReadString(const std::wstring& section, const std::wstring& key,

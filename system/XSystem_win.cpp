@@ -128,6 +128,18 @@ std::wstring XSystem::LowerCase(std::wstring_view text) {
     return out;
 }
 
+std::wstring XSystem::RunningProgramPath() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD chars = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (chars == 0) return {};
+        // A path that filled the buffer may have been cut: try a larger one.
+        if (chars < buffer.size() - 1) return std::wstring(buffer.data(), chars);
+        if (buffer.size() > 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 std::wstring XSystem::GetSpecialFolder(int csidl) {
     wchar_t path[MAX_PATH + 1] = {};
     if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};

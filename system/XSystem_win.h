@@ -28,6 +28,10 @@ public:
     static bool IsProcessWindowVisible(const std::wstring& exeName);
     static bool HasVisibleWindow(DWORD processId);
 
+    // The full path of the running program's file, however long; empty when
+    // the system cannot say.
+    static std::wstring RunningProgramPath();
+
     // A shell folder by CSIDL (created when missing), or empty.
     static std::wstring GetSpecialFolder(int csidl);
     // Lower-cased, ending in "\", cached once found.

@@ -1,5 +1,7 @@
 #include "ui/DialogParts_win.h"
 
+#include "ui/ProgramPictures_win.h"
+
 #include <algorithm>
 
 #include "system/Handles_win.h"
@@ -9,11 +11,6 @@
 namespace DialogParts {
 
 namespace {
-UniqueGdiObj LoadPicture(int id) {
-    return UniqueGdiObj(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-}
-
 RECT WorkAreaAt(const RECT& place) {
     RECT area{};
     MONITORINFO monitor{sizeof(monitor)};
@@ -62,8 +59,8 @@ std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id
     spec.label = label;
     spec.font = fonts.Get(PixelFont(L"Verdana", 12, true));
     spec.textColour = RGB(0, 0, 0);
-    return std::make_unique<TPictureButton>(parent, spec, LoadPicture(QM_PICTURE_BUTTON_A),
-                                            LoadPicture(QM_PICTURE_BUTTON_B));
+    return std::make_unique<TPictureButton>(parent, spec, LoadProgramPicture(QM_PICTURE_BUTTON_A),
+                                            LoadProgramPicture(QM_PICTURE_BUTTON_B));
 }
 
 void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {

@@ -9,6 +9,7 @@
 
 #include "ui/PaintScope_win.h"
 #include "ui/PictureButton_win.h"
+#include "ui/ProgramPictures_win.h"
 #include "ui/SelectScope_win.h"
 #include "ui/SkinRegion_win.h"
 
@@ -42,8 +43,7 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
 }
 
 bool TSkinnedWindow::LoadBackground(int id) {
-    UniqueGdiObj bitmap(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
-                                   LR_CREATEDIBSECTION));
+    UniqueGdiObj bitmap = LoadProgramPicture(id);
     return bitmap && SetBackground(std::move(bitmap));
 }
 

@@ -9,6 +9,7 @@
 #include "ui/MakerSettings.h"
 #include "ui/OpenLink_win.h"
 #include "ui/PictureIds.h"
+#include "ui/ProgramPictures_win.h"
 
 namespace {
 // The captions of the two links end here, right-aligned, a few pixels before
@@ -49,8 +50,7 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
     logo.width = 64;
     logo.height = 64;
     logo.style = SS_BITMAP;
-    logo_ = UniqueGdiObj(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QM_PICTURE_LOGO), IMAGE_BITMAP, 0, 0,
-                                    LR_CREATEDIBSECTION));
+    logo_ = LoadProgramPicture(QM_PICTURE_LOGO);
     if (HWND control = AddControl(logo); control && logo_) {
         SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_.Get()));
         // The control sizes itself to the picture; the design's box stands.
