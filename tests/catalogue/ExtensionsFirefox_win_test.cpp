@@ -99,6 +99,13 @@ std::optional<std::uint32_t> IconColour(HICON icon) {
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
+// The packed add-ons of PackedPictures: the icon's picture type and colour.
+struct PackedPicture {
+    const wchar_t* extension;
+    std::uint32_t colour;
+};
+constexpr PackedPicture kPackedPictures[] = {{L"png", kRed}, {L"gif", kGreen}, {L"bmp", kBlue}};
+
 // The folders that temporary unpacking leaves in the user's temporary folder.
 std::set<std::wstring> GuidFolders() {
     wchar_t temp[MAX_PATH + 1] = {};
@@ -142,6 +149,21 @@ protected:
         const fs::path file = fs::path(profile) / L"extensions" / name;
         WriteFile(file, Bytes(zip.Finish()));
         return file.wstring();
+    }
+
+    // The packed add-ons of kPackedPictures, "pictured-png.xpi" and so on,
+    // each with its icon as a picture of that type and colour.
+    void PackedPictures(const std::wstring& profile) {
+        for (const PackedPicture& picture : kPackedPictures) {
+            const std::string extension = Narrow(picture.extension);
+            ZipWriter pictured;
+            pictured.Add("install.rdf",
+                         Rdf("Pictured", "<em:iconURL>chrome://p/skin/logo." + extension + "</em:iconURL>"));
+            const auto pixel = [colour = picture.colour](int, int) { return IconFixtures::Argb{0xFF000000u | colour}; };
+            pictured.Add("chrome/skin/logo." + extension,
+                         PictureFiles::Encode(std::wstring(L"image/") + picture.extension, 5, 3, pixel));
+            Packed(profile, L"pictured-" + std::wstring(picture.extension) + L".xpi", pictured);
+        }
     }
 
     // A 32 by 32 PNG picture of one colour.
@@ -467,18 +489,7 @@ TEST_F(FirefoxSourceScan, BadAddOnsAreLeftOutWithoutTrace) {
     // Firefox's "proxy file": a text file holding the path of the add-on's sources.
     WriteFile(fs::path(profile) / L"extensions" / L"proxy@example.com", Narrow(target));
     // Packed icons of every picture type are drawn in memory too.
-    const std::map<std::wstring, std::pair<const wchar_t*, std::optional<std::uint32_t>>> icons = {
-        {L"png", {L"image/png", kRed}}, {L"gif", {L"image/gif", kGreen}}, {L"bmp", {L"image/bmp", kBlue}}};
-    for (const auto& [extension, picture] : icons) {
-        const std::uint32_t colour = *picture.second;
-        ZipWriter pictured;
-        pictured.Add("install.rdf", Rdf("Pictured", "<em:iconURL>chrome://p/skin/logo." + Narrow(extension) +
-                                                        "</em:iconURL>"));
-        pictured.Add("chrome/skin/logo." + Narrow(extension),
-                     PictureFiles::Encode(picture.first, 5, 3,
-                                          [colour](int, int) { return IconFixtures::Argb{0xFF000000u | colour}; }));
-        Packed(profile, L"pictured-" + extension + L".xpi", pictured);
-    }
+    PackedPictures(profile);
     WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
     ZipWriter sound;
     sound.Add("install.rdf", Rdf("Truncated Toolbar"));
@@ -641,18 +652,7 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
     manifestOnly.Add("chrome.manifest", "content none chrome/content/\n");
     Packed(profile, L"manifest-only.xpi", manifestOnly);
     // Packed icons of every picture type are drawn in memory too.
-    const std::map<std::wstring, std::pair<const wchar_t*, std::optional<std::uint32_t>>> icons = {
-        {L"png", {L"image/png", kRed}}, {L"gif", {L"image/gif", kGreen}}, {L"bmp", {L"image/bmp", kBlue}}};
-    for (const auto& [extension, picture] : icons) {
-        const std::uint32_t colour = *picture.second;
-        ZipWriter pictured;
-        pictured.Add("install.rdf", Rdf("Pictured", "<em:iconURL>chrome://p/skin/logo." + Narrow(extension) +
-                                                        "</em:iconURL>"));
-        pictured.Add("chrome/skin/logo." + Narrow(extension),
-                     PictureFiles::Encode(picture.first, 5, 3,
-                                          [colour](int, int) { return IconFixtures::Argb{0xFF000000u | colour}; }));
-        Packed(profile, L"pictured-" + extension + L".xpi", pictured);
-    }
+    PackedPictures(profile);
     WriteFile(fs::path(profile) / L"extensions" / L"empty.xpi", "");
     WriteFile(fs::path(profile) / L"extensions" / L"text.xpi", "not an archive");
 
@@ -672,10 +672,11 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
     const TExtensionList list = Scan({profile});
     EXPECT_FALSE(watch.Changed()) << "the scan touches nothing in the temporary folder";
     EXPECT_EQ(TempFolderState(), before) << "the scan leaves the temporary folder as it found it";
-    for (const auto& [extension, picture] : icons) {
+    for (const PackedPicture& picture : kPackedPictures) {
+        const std::wstring extension = picture.extension;
         const TFirefoxExtension* entry = Find(list, profile + L"extensions\\pictured-" + extension + L".xpi");
         ASSERT_TRUE(entry) << Narrow(extension);
-        EXPECT_EQ(IconColour(entry->Icon.Get()), picture.second) << Narrow(extension);
+        EXPECT_EQ(IconColour(entry->Icon.Get()), std::optional<std::uint32_t>(picture.colour)) << Narrow(extension);
     }
 
     size_t valid = 0;
