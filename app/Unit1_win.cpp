@@ -23,6 +23,7 @@
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
+bool ScanStarted = false;
 
 namespace {
 
@@ -275,20 +276,29 @@ void TForm1::CreateToolbarList() {
     spec.y = at.y;
     spec.width = at.width;
     spec.height = at.height;
-    spec.style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS;
+    // The image list belongs to the list object, not to the control.
+    spec.style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS;
     spec.exStyle = WS_EX_CLIENTEDGE;
     spec.font = Layout::WindowFont();
-    lvToolbarList_ = AddControl(spec);
-    if (!lvToolbarList_) {
+    HWND list = AddControl(spec);
+    if (!list) {
         Logger::Log(L"TForm1.CreateForm: the list could not be created");
         return;
     }
     const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
-    SendMessageW(lvToolbarList_, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     column.cx = Layout::kListColumnWidth;
-    SendMessageW(lvToolbarList_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    lvToolbarList_.Attach(list);
+    OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
+        switch (header.code) {
+            case NM_CUSTOMDRAW: return lvToolbarListAdvancedCustomDrawItem(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+            case NM_DBLCLK: lvToolbarListDblClick(); return 0;
+            default: return 0;
+        }
+    });
 }
 
 void TForm1::CreateTooltips() {
@@ -347,8 +357,11 @@ void TForm1::FormShow() { SendInstallStat(true, 2); }
 
 void TForm1::CloseForm(TCloseAction& action) { action = CloseBlocked ? TCloseAction::caNone : TCloseAction::caFree; }
 
+// The items go before the entries they point at.
 void TForm1::FormDestroy() {
     KillTimer(Handle(), kTimer1);
+    if (lvToolbarList_.Handle()) lvToolbarList_.Clear();
+    BrowserToolbars.clear();
     language_.reset();
 }
 
@@ -377,14 +390,6 @@ void TForm1::TopButton2Click() { TApplication::Instance().Minimize(); }
 void TForm1::PromoLabel2Click() {
     if (hooks_.openProductPage) hooks_.openProductPage();
 }
-
-void TForm1::Button1Click() {}
-
-void TForm1::Label1Click() {}
-
-void TForm1::Label2Click() {}
-
-void TForm1::Timer1Timer() {}
 
 void TForm1::MessageEvent(MSG& message, bool& handled) {
     (void)handled;  // the request goes on to its window, where it does nothing

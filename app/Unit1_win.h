@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/MainWindowHooks_win.h"
+#include "app/ToolbarListView_win.h"
+#include "catalogue/Extensions_win.h"
 #include "lang/LanguageFile_win.h"
 #include "system/Handles_win.h"
 #include "ui/PictureButton_win.h"
@@ -24,6 +26,10 @@ extern UINT RestoreMessage;
 // True only while the Close command shows the promotion window: the main
 // window then refuses every other request to close.
 extern bool CloseBlocked;
+
+// Set by the first tick of the start-up timer and never cleared: the
+// automatic scan runs once per run.
+extern bool ScanStarted;
 
 class TForm1 : public TSkinnedWindow {
 public:
@@ -67,7 +73,11 @@ public:
     // while enabled; disabled, its label is drawn greyed.
     void SetUninstallEnabled(bool enabled);
 
-    HWND ToolbarList() const noexcept { return lvToolbarList_; }
+    HWND ToolbarList() const noexcept { return lvToolbarList_.Handle(); }
+
+    // The scan: rebuilds the catalogue and the list from it, behind the wait
+    // window. Run by the first timer tick and after every removal.
+    void GetUninstallList();
     HWND Tooltips() const noexcept { return tooltips_; }
 
 protected:
@@ -92,11 +102,16 @@ private:
     void TopButton1Click();
     void TopButton2Click();
     void PromoLabel2Click();
-    // The list's commands and its scan (filled by the list).
-    void Button1Click();
+    // The list's commands.
+    void Timer1Timer();
     void Label1Click();
     void Label2Click();
-    void Timer1Timer();
+    void lvToolbarListDblClick();
+    LRESULT lvToolbarListAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
+    // The removal flow of the checked entries (Uninstall and double click).
+    void Button1Click();
+    bool IsKindChecked(TExtensionType kind) const;
+    void AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;
@@ -104,6 +119,8 @@ private:
     // Owned by the window, so the system destroys it with the window.
     HWND tooltips_ = nullptr;
     std::unique_ptr<TPictureButton> buttons_[5];
-    HWND lvToolbarList_ = nullptr;
+    TToolbarListView lvToolbarList_;
+    // The entries of the last scan, which the list's items point into.
+    TExtensionList BrowserToolbars;
     bool destroyed_ = false;
 };

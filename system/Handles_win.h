@@ -2,6 +2,7 @@
 // Owners for the OS handle kinds the program uses, all built on UniqueResource.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "system/UniqueResource.h"
 
@@ -53,6 +54,13 @@ struct Module {
     static void Close(Handle h) noexcept { FreeLibrary(h); }
 };
 
+// Image lists from ImageList_Create (comctl32).
+struct ImageList {
+    using Handle = HIMAGELIST;
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { ImageList_Destroy(h); }
+};
+
 }  // namespace handle_traits
 
 using UniqueHKey = UniqueResource<handle_traits::RegistryKey>;
@@ -62,3 +70,4 @@ using UniqueHIcon = UniqueResource<handle_traits::Icon>;
 using UniqueGdiObj = UniqueResource<handle_traits::GdiObject>;
 using UniqueMemoryDc = UniqueResource<handle_traits::MemoryDc>;
 using UniqueHModule = UniqueResource<handle_traits::Module>;
+using UniqueImageList = UniqueResource<handle_traits::ImageList>;

@@ -59,3 +59,12 @@ void ShowWaitWindow(HWND mainForm, const std::wstring& message, const TLanguageF
 void HideWaitWindow();
 // The wait window shown, or null.
 HWND WaitWindowHandle();
+
+// Hides the wait window when the scope ends, also when an error passes.
+class WaitWindowGuard {
+public:
+    WaitWindowGuard() = default;
+    ~WaitWindowGuard() { HideWaitWindow(); }
+    WaitWindowGuard(const WaitWindowGuard&) = delete;
+    WaitWindowGuard& operator=(const WaitWindowGuard&) = delete;
+};

@@ -1,0 +1,203 @@
+#include "app/ToolbarListView_win.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "system/Logger.h"
+#include "ui/PictureIds.h"
+#include "ui/ProgramPictures_win.h"
+#include "ui/SelectScope_win.h"
+
+namespace {
+
+constexpr int kPictureSize = 32;
+// Where a row's texts go, from the row's top-left corner.
+constexpr int kTextLeft = 60;
+constexpr int kDescriptionTop = 16;
+constexpr int kDescriptionRight = 575;
+constexpr int kDescriptionBottom = 32;
+
+// The system's dialog font face at 8 points, as a fresh canvas has it.
+UniqueGdiObj DialogFont(bool bold) {
+    LOGFONTW font{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    HDC screen = GetDC(nullptr);
+    font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96, 72);
+    if (screen) ReleaseDC(nullptr, screen);
+    font.lfWidth = 0;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    return UniqueGdiObj(CreateFontIndirectW(&font));
+}
+
+}  // namespace
+
+void TToolbarListView::Attach(HWND list) {
+    list_ = list;
+    images_.Reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR32, 4, 4));
+    if (!images_) Logger::Log(L"TToolbarListView.Attach: ImageList_Create fail");
+    AddDefaultPictures();
+    // The control shares the list (LVS_SHAREIMAGELISTS): this object owns it.
+    SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_.Get()));
+    SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.Get()));
+    AddGroups();
+    nameFont_ = DialogFont(true);
+    descriptionFont_ = DialogFont(false);
+}
+
+// The kinds' pictures at indices 0 to 3 whatever happens: a picture that is
+// missing leaves an empty place, so the indices of the others hold.
+void TToolbarListView::AddDefaultPictures() {
+    if (!images_) return;
+    for (int id : {QM_PICTURE_LIST_CHROME, QM_PICTURE_LIST_FIREFOX, QM_PICTURE_LIST_PROGRAM, QM_PICTURE_LIST_IE}) {
+        UniqueGdiObj picture = LoadProgramPicture(id);
+        if (!picture) {
+            Logger::Log(L"TToolbarListView.Attach: no list picture " + std::to_wstring(id));
+            HDC screen = GetDC(nullptr);
+            picture.Reset(CreateCompatibleBitmap(screen, kPictureSize, kPictureSize));
+            ReleaseDC(nullptr, screen);
+        }
+        if (ImageList_Add(images_.Get(), static_cast<HBITMAP>(picture.Get()), nullptr) < 0)
+            Logger::Log(L"TToolbarListView.Attach: ImageList_Add fail " + std::to_wstring(id));
+    }
+}
+
+void TToolbarListView::AddGroups() {
+    if (SendMessageW(list_, LVM_ENABLEGROUPVIEW, TRUE, 0) < 0) Logger::Log(L"TToolbarListView.Attach: no group view");
+    for (const ListGroup& group : ListGroups()) {
+        LVGROUP item{};
+        // Up to uAlign: the size every version of the common controls knows.
+        item.cbSize = static_cast<UINT>(offsetof(LVGROUP, uAlign) + sizeof(item.uAlign));
+        item.mask = LVGF_HEADER | LVGF_GROUPID | LVGF_ALIGN | LVGF_STATE;
+        item.pszHeader = const_cast<wchar_t*>(group.header);
+        item.iGroupId = group.id;
+        item.uAlign = LVGA_HEADER_LEFT;
+        item.stateMask = LVGS_NORMAL;
+        item.state = LVGS_NORMAL;
+        if (SendMessageW(list_, LVM_INSERTGROUP, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item)) < 0)
+            Logger::Log(L"TToolbarListView.Attach: LVM_INSERTGROUP fail " + std::wstring(group.header));
+    }
+}
+
+void TToolbarListView::BeginUpdate() { SendMessageW(list_, WM_SETREDRAW, FALSE, 0); }
+
+void TToolbarListView::EndUpdate() {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+void TToolbarListView::Clear() { SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0); }
+
+int TToolbarListView::AddItem(TExtension& entry) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM | LVIF_IMAGE;
+    item.iItem = Count();
+    item.iImage = 0;
+    item.lParam = reinterpret_cast<LPARAM>(&entry);
+    const int index = static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (index < 0) throw std::runtime_error("The toolbar list refused an item.");
+    return index;
+}
+
+std::optional<int> TToolbarListView::AppendIcon(HICON icon) {
+    if (!images_ || !icon) return std::nullopt;
+    const int index = ImageList_AddIcon(images_.Get(), icon);
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+void TToolbarListView::SetItemPlan(int index, const PlannedItem& plan) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE | LVIF_GROUPID;
+    item.iItem = index;
+    item.iImage = plan.imageIndex;
+    item.iGroupId = plan.groupId;
+    SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+int TToolbarListView::Count() const { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+
+bool TToolbarListView::Checked(int index) const {
+    const auto state = static_cast<UINT>(SendMessageW(list_, LVM_GETITEMSTATE, index, LVIS_STATEIMAGEMASK));
+    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+}
+
+void TToolbarListView::SetChecked(int index, bool checked) {
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    SendMessageW(list_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+}
+
+bool TToolbarListView::AnyChecked() const {
+    for (int i = 0, count = Count(); i < count; ++i) {
+        if (Checked(i)) return true;
+    }
+    return false;
+}
+
+std::optional<int> TToolbarListView::Selected() const {
+    const int index = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+std::optional<int> TToolbarListView::Focused() const {
+    const int index = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+TExtension* TToolbarListView::Entry(int index) const {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    if (!SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+    return reinterpret_cast<TExtension*>(item.lParam);
+}
+
+LRESULT TToolbarListView::CustomDraw(NMLVCUSTOMDRAW& draw) const {
+    switch (draw.nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+        // The control paints the row first: background, selection, grid
+        // lines, check box and picture.
+        case CDDS_ITEMPREPAINT: return CDRF_NOTIFYPOSTPAINT;
+        case CDDS_ITEMPOSTPAINT:
+            DrawTexts(draw.nmcd.hdc, static_cast<int>(draw.nmcd.dwItemSpec));
+            return CDRF_SKIPDEFAULT;
+        default: return CDRF_DODEFAULT;
+    }
+}
+
+// The texts go onto a copy of the painted row, which then replaces the row
+// in one piece.
+void TToolbarListView::DrawTexts(HDC target, int index) const {
+    const TExtension* entry = Entry(index);
+    if (!entry) return;
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageW(list_, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row))) return;
+    const int width = row.right - row.left, height = row.bottom - row.top;
+    if (width <= 0 || height <= 0) return;
+    UniqueMemoryDc canvas(CreateCompatibleDC(target));
+    UniqueGdiObj bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!canvas || !bitmap) {
+        Logger::Log(L"TToolbarListView.CustomDraw: no off-screen bitmap");
+        return;
+    }
+    SelectScope selectedBitmap(canvas.Get(), bitmap.Get());
+    BitBlt(canvas.Get(), 0, 0, width, height, target, row.left, row.top, SRCCOPY);
+    SetBkMode(canvas.Get(), TRANSPARENT);
+    SetTextColor(canvas.Get(), GetSysColor(COLOR_WINDOWTEXT));
+    {
+        SelectScope font(canvas.Get(), nameFont_ ? nameFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        TextOutW(canvas.Get(), kTextLeft, 0, entry->Name.c_str(), static_cast<int>(entry->Name.size()));
+    }
+    if (!entry->Description().empty()) {
+        SelectScope font(canvas.Get(), descriptionFont_ ? descriptionFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        RECT box{kTextLeft, kDescriptionTop, kDescriptionRight, kDescriptionBottom};
+        std::wstring text = entry->Description();
+        DrawTextW(canvas.Get(), text.data(), static_cast<int>(text.size()), &box,
+                  DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    }
+    BitBlt(target, row.left, row.top, width, height, canvas.Get(), 0, 0, SRCCOPY);
+}

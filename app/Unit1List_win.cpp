@@ -1,0 +1,83 @@
+// The main window's toolbar list: the scan that fills it, its rows' drawing,
+// select all, select none and the double click.
+
+#include <exception>
+#include <stdexcept>
+
+#include "app/ListPlan.h"
+#include "app/Unit1_win.h"
+#include "system/Logger.h"
+#include "ui/Unit2c_win.h"
+
+namespace {
+
+// Ends the list's batch update at the end of a scope, also when an error passes.
+class UpdateScope {
+public:
+    explicit UpdateScope(TToolbarListView& list) : list_(list) { list_.BeginUpdate(); }
+    ~UpdateScope() { list_.EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    TToolbarListView& list_;
+};
+
+}  // namespace
+
+void TForm1::Timer1Timer() {
+    KillTimer(Handle(), kTimer1);
+    if (ScanStarted) return;
+    ScanStarted = true;
+    GetUninstallList();
+}
+
+void TForm1::GetUninstallList() {
+    ShowWaitWindow(Handle(), std::wstring(kScanningText), *language_);
+    WaitWindowGuard guard;
+    SetLabelText(kInfoLabel2, std::wstring(kListCaptionBeforeScan));
+    {
+        UpdateScope update(lvToolbarList_);
+        // No item is left pointing at an entry that goes.
+        lvToolbarList_.Clear();
+        BrowserToolbars.clear();
+        BrowserToolbars = GetExtensions();
+        for (const auto& entry : BrowserToolbars) {
+            const int index = lvToolbarList_.AddItem(*entry);
+            std::optional<int> iconIndex;
+            if (entry->Icon) {
+                try {
+                    iconIndex = lvToolbarList_.AppendIcon(entry->Icon.Get());
+                } catch (...) {
+                    // Only this entry's own picture is lost.
+                    Logger::Log(L"TForm1.GetUninstallList: an icon could not be added");
+                    iconIndex.reset();
+                }
+            }
+            lvToolbarList_.SetItemPlan(index, PlanItem(entry->ExtensionType, iconIndex));
+        }
+    }
+    SetLabelText(kInfoLabel2, TotalCaption(BrowserToolbars.size()));
+    SetUninstallEnabled(!BrowserToolbars.empty());
+}
+
+void TForm1::Label1Click() {
+    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) lvToolbarList_.SetChecked(i, true);
+}
+
+void TForm1::Label2Click() {
+    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) lvToolbarList_.SetChecked(i, false);
+}
+
+// The double-clicked item joins the checked ones, and the removal covers
+// them all, after the same confirmation.
+void TForm1::lvToolbarListDblClick() {
+    const std::optional<int> focused = lvToolbarList_.Focused();
+    if (!focused) return;
+    lvToolbarList_.SetChecked(*focused, true);
+    Button1Click();
+}
+
+LRESULT TForm1::lvToolbarListAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw) {
+    return lvToolbarList_.CustomDraw(draw);
+}
