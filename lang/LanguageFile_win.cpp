@@ -57,3 +57,8 @@ bool TLanguageFile::HasKey(const std::wstring& section, const std::wstring& key)
     }
     return false;
 }
+
+std::optional<std::wstring> TLanguageFile::Find(const std::wstring& section, const std::wstring& key) const {
+    if (!HasKey(section, key)) return std::nullopt;
+    return ReadString(section, key, L"");
+}

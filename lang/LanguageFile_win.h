@@ -5,6 +5,7 @@
 // at that moment, so an edited file shows in the next window created, and a
 // missing file, section or key simply yields the caller's default.
 
+#include <optional>
 #include <string>
 
 class TLanguageFile {
@@ -18,6 +19,10 @@ public:
     // The value of the key, or the default when the file, the section or the
     // key is missing. A key present with an empty value gives an empty text.
     std::wstring ReadString(const std::wstring& section, const std::wstring& key, const std::wstring& def) const;
+
+    // The value of the key, or nothing when the file, the section or the key
+    // is missing: for texts whose fallback depends on which keys a file has.
+    std::optional<std::wstring> Find(const std::wstring& section, const std::wstring& key) const;
 
     const std::wstring& FileName() const noexcept { return path_; }
 

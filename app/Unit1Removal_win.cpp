@@ -1,0 +1,103 @@
+// The main window's removal flow: the checked entries, one confirmation, the
+// browsers that must be closed first, each entry's own removal behind the
+// wait window, the end message and a fresh scan.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RemovalFlow.h"
+#include "app/SharedDialogs_win.h"
+#include "app/Unit1_win.h"
+#include "catalogue/RemovalRules.h"
+#include "system/Logger.h"
+#include "system/XSystem_win.h"
+#include "ui/Application_win.h"
+#include "ui/Unit2c_win.h"
+
+namespace {
+
+constexpr DWORD kBrowserPollMs = 500;
+
+}  // namespace
+
+bool TForm1::IsKindChecked(TExtensionType kind) const {
+    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) {
+        if (!lvToolbarList_.Checked(i)) continue;
+        const TExtension* entry = lvToolbarList_.Entry(i);
+        if (entry && entry->ExtensionType == kind) return true;
+    }
+    return false;
+}
+
+// Comes back after every Ok for as long as the browser shows a window: the
+// removal goes on only once it is closed.
+void TForm1::AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName) {
+    if (!IsKindChecked(kind)) return;
+    TApplication& application = TApplication::Instance();
+    while (XSystem::IsProcessWindowVisible(processName)) {
+        TForm2a& information = SharedDialogs()->Information();
+        information.SetMessage(CloseBrowserText(language_->Find(L"General", L"CloseBrowser"),
+                                                language_->Find(L"General", L"Information"), displayName));
+        information.ShowModal();
+        application.ProcessMessages();
+        Sleep(kBrowserPollMs);
+        application.ProcessMessages();
+    }
+}
+
+void TForm1::Button1Click() {
+    TSharedDialogs* dialogs = SharedDialogs();
+    if (!dialogs) {
+        Logger::Log(L"TForm1.Button1Click: no information and confirmation windows");
+        return;
+    }
+    const int count = lvToolbarList_.Count();
+    const bool anyChecked = lvToolbarList_.AnyChecked();
+    const std::optional<int> selected = lvToolbarList_.Selected();
+    switch (DecideRemovalStart(static_cast<std::size_t>(count), anyChecked, selected.has_value())) {
+        case RemovalStart::nothing: return;
+        // It stays checked whatever the answer.
+        case RemovalStart::checkSelectedThenAsk: lvToolbarList_.SetChecked(*selected, true); break;
+        case RemovalStart::ask: break;
+    }
+
+    TForm2b& confirmation = dialogs->Confirmation();
+    confirmation.SetMessage(
+        language_->ReadString(L"General", L"Question1", L"Are you sure you want to uninstall the toolbar(s)?"));
+    confirmation.ShowModal();
+    if (confirmation.Answer == 2) return;
+
+    for (const BrowserToClose& browser : BrowsersToClose()) {
+        AskToCloseBrowser(browser.kind, browser.processName, browser.displayName);
+    }
+
+    std::vector<RemovalOutcome> outcomes;
+    {
+        ShowWaitWindow(Handle(), std::wstring(kUninstallingText), *language_);
+        WaitWindowGuard guard;
+        TApplication& application = TApplication::Instance();
+        const int items = lvToolbarList_.Count();
+        for (int i = 0; i < items; ++i) {
+            if (!lvToolbarList_.Checked(i)) continue;
+            TExtension* entry = lvToolbarList_.Entry(i);
+            if (!entry) continue;
+            const bool result = entry->Remove();
+            const unsigned long error = entry->RemovalError();
+            outcomes.push_back({entry->Name, RemovalSucceeded(result, error), IsRightsFailure(error)});
+            if (!outcomes.back().removed)
+                Logger::Log(L"TForm1.Button1Click: not removed: " + entry->Name + L" (" + std::to_wstring(error) + L")");
+            application.ProcessMessages();
+        }
+    }
+
+    const std::wstring completed =
+        CompletedText(language_->Find(L"General", L"Completed"), language_->Find(L"General", L"Information"));
+    TForm2a& information = dialogs->Information();
+    information.SetMessage(CompletionMessage(
+        completed, outcomes, language_->ReadString(L"General", L"NotRemoved", std::wstring(kNotRemovedDefault)),
+        language_->ReadString(L"General", L"NeedsRights", std::wstring(kNeedsRightsDefault))));
+    information.ShowModal();
+
+    GetUninstallList();
+}
