@@ -9,10 +9,11 @@ bash scripts/setup.sh
 preset=windows
 bash scripts/wine-env.sh can-run-32 build/bench || preset=windows-x64
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target catalogue_bench chrome_bench firefox_bench
+cmake --build --preset "$preset" --target catalogue_bench chrome_bench firefox_bench window_bench
 dir="build/$preset/bench-wine"
 bash scripts/wine-env.sh start "$dir" >/dev/null
 trap 'bash scripts/wine-env.sh stop "$dir" >/dev/null' EXIT
 bash scripts/wine-env.sh run "$dir" "build/$preset/bin/catalogue_bench.exe" "${1:-5}"
 bash scripts/wine-env.sh run "$dir" "build/$preset/bin/chrome_bench.exe" "${1:-5}"
 bash scripts/wine-env.sh run "$dir" "build/$preset/bin/firefox_bench.exe" "${1:-5}"
+bash scripts/wine-env.sh run "$dir" "build/$preset/bin/window_bench.exe" "${1:-5}"

@@ -109,7 +109,9 @@ TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
     EXPECT_EQ(run.Text(TForm1::kPromoLabel1), L"Want more performance? Try");
     EXPECT_EQ(run.Text(TForm1::kPromoLabel2), L"Zephyrix");
     EXPECT_EQ(run.Text(TForm1::kPromoLabel3), L"software!");
-    EXPECT_EQ(run.Text(TForm1::kInfoLabel2), L"Your installed toolbars:");
+    // The first scan has given its total by now.
+    EXPECT_TRUE(run.Scanned());
+    EXPECT_EQ(run.Text(TForm1::kInfoLabel2).rfind(L"Total: ", 0), 0u) << run.Text(TForm1::kInfoLabel2);
     EXPECT_EQ(run.Text(TForm1::kInfoLabel1).rfind(L"Fed up with toolbars", 0), 0u);
     // The promotion line reads as one sentence: one space before and after the link.
     {
@@ -171,7 +173,11 @@ TEST_F(MainWindowTest, TheTitleBandLeftOfTheTopButtonsDragsTheWindow) {
 }
 
 TEST_F(MainWindowTest, ButtonsLightUnderTheMouseAndGoBackOverTheBackground) {
+    // A toolbar to find: an empty scan would turn the Uninstall button off.
+    places_.Seed().Key(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QMTest Hover Toolbar",
+                       View::Default32, {{L"DisplayName", L"QMTest Hover Toolbar"}, {L"UninstallString", L"c:\\none.exe"}});
     MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    ASSERT_TRUE(IsWindowEnabled(run.Control(TForm1::kButton1)));
     HWND window = run.Window();
     ASSERT_TRUE(window);
     const int ids[] = {TForm1::kTopButton1, TForm1::kTopButton2, TForm1::kTopButton3, TForm1::kButton1,

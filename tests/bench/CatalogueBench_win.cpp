@@ -16,57 +16,16 @@
 #include <vector>
 
 #include "bench/BenchSupport_win.h"
+#include "bench/ClutteredMachine_win.h"
 #include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
 
-using RawRegistry::View;
+using namespace ClutteredMachine;
 
 namespace {
-
-const std::wstring kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const std::wstring kToolbar = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-const std::wstring kClasses = L"SOFTWARE\\Classes\\CLSID\\";
-
-struct Place {
-    HKEY root;
-    View view;
-};
-const Place kPlaces[] = {{HKEY_LOCAL_MACHINE, View::Default32}, {HKEY_LOCAL_MACHINE, View::View64},
-                         {HKEY_CURRENT_USER, View::Default32}};
-
-std::wstring ClassId(int i) {
-    wchar_t text[64];
-    swprintf(text, 64, L"{5B000000-0000-0000-0000-%012d}", i);
-    return text;
-}
-
-void Seed(MachineSeed& seed) {
-    const std::wstring icon = BesideTestProgram(L"quillmere.exe") + L",0";
-    const std::wstring dll = BesideTestProgram(L"fixtures\\version_match.dll");
-    for (int i = 0; i < 2000; ++i) {
-        const Place& place = kPlaces[i % 3];
-        // One program in ten is a toolbar, one toolbar in five has an icon.
-        const bool toolbar = i % 10 == 0;
-        MachineSeed::Values values = {
-            {L"DisplayName", (toolbar ? L"Bench Toolbar " : L"Bench Program ") + std::to_wstring(i)},
-            {L"UninstallString", L"c:\\bench\\" + std::to_wstring(i) + L"\\uninstall.exe /S"},
-            {L"Publisher", L"Bench Publisher"},
-            {L"InstallLocation", L"c:\\bench\\" + std::to_wstring(i)},
-        };
-        if (toolbar && i % 50 == 0) values.push_back({L"DisplayIcon", icon});
-        seed.Key(place.root, kUninstall + L"QMBench " + std::to_wstring(i), place.view, values);
-    }
-    for (int i = 0; i < 200; ++i) {
-        const std::wstring clsid = ClassId(i);
-        seed.Key(HKEY_LOCAL_MACHINE, kClasses + clsid, View::Default32, {{L"", L"Bench IE Bar " + std::to_wstring(i)}});
-        seed.Key(HKEY_LOCAL_MACHINE, kClasses + clsid + L"\\InprocServer32", View::Default32,
-                 {{L"", i % 2 ? dll : L"c:\\bench\\missing.dll"}});
-        seed.ForeignValue(HKEY_LOCAL_MACHINE, kToolbar, clsid, std::wstring(), View::Default32);
-    }
-}
 
 // What the scan reads, without any of its decisions: every key listed, every
 // value read as text.
@@ -148,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
         return RunSide(rounds, [] { Scan(); });
     }
     MachineSeed seed;
-    Seed(seed);
+    SeedClutteredMachine(seed);
 
     size_t bytes = BareLoop();  // warm-up: the registry's own caches
     const double bareMs = MedianMs(rounds, [&] { bytes = BareLoop(); });

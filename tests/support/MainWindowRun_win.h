@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Unit1_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/RawRegistry_win.h"
@@ -91,8 +92,22 @@ public:
         if (window_) {
             SetForegroundWindow(window_);
             Settle(window_);
+            scanned_ = WaitForScan(kStartTimeoutMs);
         }
     }
+
+    // The scan that follows every start shows its total and hides its wait
+    // window; true once both are so.
+    bool WaitForScan(DWORD timeoutMs) const {
+        const bool ended = WaitUntil(
+            [&] { return Text(TForm1::kInfoLabel2).rfind(L"Total: ", 0) == 0 && !OtherWindow() && IsWindowEnabled(window_); },
+            timeoutMs);
+        // What the scan changed is painted before anyone looks.
+        RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return ended;
+    }
+    // Whether the first scan ended while the start was awaited.
+    bool Scanned() const noexcept { return scanned_; }
 
     HWND Window() const noexcept { return window_; }
     HWND Control(int id) const { return GetDlgItem(window_, id); }
@@ -127,6 +142,7 @@ private:
 
     ChildProcess process_;
     HWND window_ = nullptr;
+    bool scanned_ = false;
 };
 
 // The places the program writes at start-up, made absent for the test and
