@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Unit1_win.h"
+#include "support/KeySecurity_win.h"
 #include "support/MainWindowRun_win.h"
 #include "support/RemoteListView_win.h"
 #include "support/Screenshot_win.h"
@@ -233,9 +234,17 @@ protected:
         ADD_FAILURE() << "not listed: " << name;
         return -1;
     }
+    // A click on Uninstall once the main window takes input again (a
+    // dialog that just went gives it back a moment later).
+    void PressUninstall() {
+        WaitUntil([&] { return IsWindowEnabled(run_->Window()) != FALSE; }, kWaitMs);
+        SetForegroundWindow(run_->Window());
+        Settle(run_->Window());
+        Click(run_->Control(TForm1::kButton1));
+    }
     // Presses Uninstall and answers the confirmation with Yes.
     void UninstallConfirmed() {
-        Click(run_->Control(TForm1::kButton1));
+        PressUninstall();
         HWND confirmation = NextWindow();
         ASSERT_TRUE(confirmation);
         ASSERT_TRUE(GetDlgItem(confirmation, TForm2b::kButton1)) << "not the confirmation";
@@ -318,7 +327,7 @@ TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     EXPECT_TRUE(WaitUntil([&] { for (int i = 0; i < List().Count(); ++i) if (List().Checked(i)) return false; return true; }, 5000));
 
     // Nothing checked, nothing selected: Uninstall does nothing.
-    Click(Run().Control(TForm1::kButton1));
+    PressUninstall();
     EXPECT_TRUE(NoOtherWindowFor(1500));
 
     // Nothing checked, one selected: it is checked and the confirmation asks;
@@ -326,7 +335,7 @@ TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     SelectItem(plain);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "No");
-        Click(Run().Control(TForm1::kButton1));
+        PressUninstall();
         HWND confirmation = NextWindow();
         ASSERT_TRUE(confirmation);
         EXPECT_EQ(MessageOf(confirmation, TForm2b::kInfoLabel), L"Are you sure you want to uninstall the toolbar(s)?");
@@ -351,7 +360,7 @@ TEST_F(ToolbarListWindowTest, TheCaptionCountsAndAnEmptyScanTurnsUninstallOff) {
     EXPECT_EQ(Run().Text(TForm1::kInfoLabel2), L"Total: 0 toolbars found");
     EXPECT_EQ(List().Count(), 0);
     EXPECT_FALSE(IsWindowEnabled(Run().Control(TForm1::kButton1)));
-    Click(Run().Control(TForm1::kButton1));
+    PressUninstall();
     EXPECT_TRUE(NoOtherWindowFor(1000));
     run_.reset();
 
@@ -491,6 +500,28 @@ TEST_F(RemovalWindowTest, ARemovalThatFailsIsNamedAndListedAgain) {
     ASSERT_TRUE(RescanShows(entries));
     EXPECT_TRUE(InCatalogue("QMTest Broken Toolbar"));
     EXPECT_FALSE(InCatalogue("QMTest Working Toolbar"));
+}
+
+TEST_F(RemovalWindowTest, ARemovalThatFailsOnRightsAsksForThem) {
+    const std::wstring locked = machine_.Program(L"QMTest Locked Toolbar", false);
+    // The user may read the entry but not delete it, as with a machine-wide
+    // entry for a standard user; its subkey makes the deletion take full access.
+    RawRegistry::CreateKey(HKEY_CURRENT_USER, kUninstall + locked + L"\\Child", View::Default32);
+    RestrictedKey restricted(HKEY_CURRENT_USER, kUninstall + locked, KEY_WOW64_32KEY, KEY_READ);
+    ASSERT_TRUE(restricted.Applied());
+    if (!RestrictedKey::Enforced(HKEY_CURRENT_USER, kUninstall + locked, KEY_WOW64_32KEY)) {
+        GTEST_SKIP() << "this system does not enforce the key's security descriptor";
+    }
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Locked Toolbar"));
+    UninstallConfirmed();
+    EXPECT_EQ(CompletionAnswered("toolbar-list-needs-rights"),
+              L"The operation was completed.\nNot removed: QMTest Locked Toolbar\n"
+              L"Quillmere needs administrator rights to remove them.");
+    EXPECT_TRUE(machine_.ProgramLeft(locked));
+    EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
+    EXPECT_TRUE(InCatalogue("QMTest Locked Toolbar"));
 }
 
 TEST_F(RemovalWindowTest, ADoubleClickRemovesItWithTheCheckedOnes) {
