@@ -227,6 +227,31 @@ protected:
         ClickAt({row.left + 300, (row.top + row.bottom) / 2});
         ASSERT_TRUE(WaitUntil([&] { return list_->IsSelected(index); }, 5000));
     }
+    // Each item as the catalogue has it: unchecked, pointing at its entry, no
+    // text of its own, its icon or its kind's picture. Wine keeps no groups:
+    // what it gives back for them is printed, and checked only where the
+    // control keeps the ids.
+    void ExpectItems(const std::vector<Listed>& expected) {
+        ASSERT_EQ(list_->Count(), static_cast<int>(expected.size()));
+        for (int i = 0; i < list_->Count(); ++i) {
+            const Listed& entry = expected[static_cast<size_t>(i)];
+            SCOPED_TRACE(entry.name);
+            const RemoteListView::Item item = list_->Get(i);
+            EXPECT_TRUE(item.hasData);
+            EXPECT_FALSE(item.hasText) << "every text on a row is drawn, none is the item's";
+            EXPECT_FALSE(list_->Checked(i));
+            if (entry.icon) {
+                EXPECT_GE(item.image, 4) << "its own icon, after the four default pictures";
+            } else {
+                EXPECT_EQ(item.image, GroupOfKind(entry.kind)) << "its kind's default picture";
+            }
+            if (item.group != -99 && item.group != -1 && item.group != -2) {
+                EXPECT_EQ(item.group, GroupOfKind(entry.kind));
+            } else {
+                std::printf("group id of item %d as the control gives it back: %d\n", i, item.group);
+            }
+        }
+    }
     int IndexOf(const std::vector<Listed>& entries, const std::string& name) {
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].name == name) return static_cast<int>(i);
@@ -290,26 +315,7 @@ TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     EXPECT_EQ(Run().Text(TForm1::kInfoLabel2), L"Total: " + std::to_wstring(expected.size()) + L" toolbars found");
     EXPECT_TRUE(IsWindowEnabled(Run().Control(TForm1::kButton1)));
     ASSERT_EQ(List().Count(), static_cast<int>(expected.size()));
-    // Wine keeps no groups: what it gives back for them is printed, and checked
-    // only where the control keeps the ids.
-    for (int i = 0; i < List().Count(); ++i) {
-        SCOPED_TRACE(expected[static_cast<size_t>(i)].name);
-        const RemoteListView::Item item = List().Get(i);
-        EXPECT_TRUE(item.hasData);
-        EXPECT_FALSE(item.hasText) << "every text on a row is drawn, none is the item's";
-        EXPECT_FALSE(List().Checked(i));
-        const Listed& entry = expected[static_cast<size_t>(i)];
-        if (entry.icon) {
-            EXPECT_GE(item.image, 4) << "its own icon, after the four default pictures";
-        } else {
-            EXPECT_EQ(item.image, GroupOfKind(entry.kind)) << "its kind's default picture";
-        }
-        if (item.group != -99 && item.group != -1 && item.group != -2) {
-            EXPECT_EQ(item.group, GroupOfKind(entry.kind));
-        } else {
-            std::printf("group id of item %d as the control gives it back: %d\n", i, item.group);
-        }
-    }
+    ExpectItems(expected);
     const int iconic = IndexOf(expected, "QMTest Iconic Toolbar");
     const int plain = IndexOf(expected, "QMTest Plain Toolbar");
     EXPECT_EQ(expected[static_cast<size_t>(iconic)].icon, GetSystemMetrics(SM_CXICON) == 32);
@@ -396,10 +402,33 @@ protected:
         }
         return false;
     }
-    // The list after the rescan that ends a removal: the catalogue's entries.
+    // The list after the rescan that ends a removal: the catalogue's entries,
+    // new and unchecked, with the right pictures although the image list grew.
+    // Until the rescan the old list shows, with the removed entries checked,
+    // so a list with nothing checked is the new one.
     bool RescanShows(const std::vector<Listed>& entries) {
-        return Run().WaitForScan(kWaitMs) && WaitUntil([&] { return List().Count() == static_cast<int>(entries.size()); }, 5000) &&
-               Run().Text(TForm1::kInfoLabel2) == L"Total: " + std::to_wstring(entries.size()) + L" toolbars found";
+        const std::wstring total = L"Total: " + std::to_wstring(entries.size()) + L" toolbars found";
+        const bool shown = WaitUntil(
+            [&] {
+                for (int i = 0; i < List().Count(); ++i) {
+                    if (List().Checked(i)) return false;
+                }
+                return List().Count() == static_cast<int>(entries.size()) && Run().WaitForScan(0) &&
+                       Run().Text(TForm1::kInfoLabel2) == total;
+            },
+            kWaitMs);
+        if (shown) {
+            ExpectItems(entries);
+        } else {
+            HWND other = Run().OtherWindow();
+            wchar_t kind[64] = {};
+            if (other) GetClassNameW(other, kind, 64);
+            ADD_FAILURE() << "no rescan seen: caption \"" << XString::ToUtf8(Run().Text(TForm1::kInfoLabel2)) << "\", "
+                          << List().Count() << " items for " << entries.size() << ", main window "
+                          << (IsWindowEnabled(Run().Window()) ? "enabled" : "disabled") << ", other window "
+                          << XString::ToUtf8(kind) << " \"" << XString::ToUtf8(other ? WindowText(other) : L"") << "\"";
+        }
+        return shown;
     }
     // The information window asking for a browser to be closed: its text, left open.
     HWND Information() {
@@ -437,7 +466,6 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     entries = CatalogueOfThisMachine();
     ASSERT_TRUE(RescanShows(entries));
     EXPECT_FALSE(InCatalogue("QMTest Alpha Toolbar"));
-    for (int i = 0; i < List().Count(); ++i) EXPECT_FALSE(List().Checked(i)) << "a new list is unchecked";
 
     // Firefox and Chrome: Firefox is asked about after every Ok until it is
     // closed, then Chrome.
