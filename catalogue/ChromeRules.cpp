@@ -1,18 +1,15 @@
 #include "catalogue/ChromeRules.h"
 
-#include <rapidjson/document.h>
-
 #include <deque>
 #include <string_view>
 #include <unordered_set>
 
+#include "catalogue/ChromePreferencesReader.h"
 #include "system/XString.h"
 
 namespace ChromeRules {
 
 namespace {
-
-using Json = rapidjson::Value;
 
 bool HasUtf16Mark(Bytes file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xFE; }
 bool HasUtf8Mark(Bytes file) { return file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF; }
@@ -22,19 +19,6 @@ std::u16string Utf16Units(Bytes bytes) {
     for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return units;
 }
-
-const Json* Member(const Json* object, const char* name) {
-    if (!object || !object->IsObject()) return nullptr;
-    auto it = object->FindMember(name);
-    return it == object->MemberEnd() ? nullptr : &it->value;
-}
-
-std::wstring Text(const Json* value) {
-    if (!value || !value->IsString()) return {};
-    return XString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength()));
-}
-
-std::wstring Name(const Json& name) { return XString::FromUtf8(std::string_view(name.GetString(), name.GetStringLength())); }
 
 template <typename S>
 S Literal(const char* ascii) {
@@ -197,49 +181,10 @@ std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text
 }  // namespace
 
 std::optional<Preferences> ParsePreferences(Bytes file) {
-    std::string text;
-    if (HasUtf16Mark(file)) {
-        text = XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2))));
-    } else {
-        Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
-        text.assign(reinterpret_cast<const char*>(body.data()), body.size());
-    }
-
-    rapidjson::Document document;
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag;
-    // Parsed in place: the document's strings point into the text instead of
-    // copies of it (a manifest's "key" alone is kilobytes long). The parser
-    // takes a NUL for the end of the text either way.
-    document.ParseInsitu<kLenient>(text.data());
-    if (document.HasParseError()) return std::nullopt;
-
-    Preferences preferences;
-    const Json* extensions = Member(&document, "extensions");
-    if (!extensions) return preferences;
-    if (const Json* toolbar = Member(extensions, "toolbar"); toolbar && toolbar->IsArray()) {
-        for (const Json& element : toolbar->GetArray()) preferences.toolbarIds.push_back(Text(&element));
-    }
-    const Json* settings = Member(extensions, "settings");
-    if (!settings || !settings->IsObject()) return preferences;
-    for (auto it = settings->MemberBegin(); it != settings->MemberEnd(); ++it) {
-        Extension extension;
-        extension.id = Name(it->name);
-        extension.path = Text(Member(&it->value, "path"));
-        const Json* manifest = Member(&it->value, "manifest");
-        extension.name = Text(Member(manifest, "name"));
-        extension.description = Text(Member(manifest, "description"));
-        std::vector<std::pair<std::wstring, std::wstring>> icons;
-        if (const Json* list = Member(manifest, "icons"); list && list->IsObject()) {
-            for (auto icon = list->MemberBegin(); icon != list->MemberEnd(); ++icon) {
-                icons.emplace_back(Name(icon->name), Text(&icon->value));
-            }
-        }
-        extension.icon = ChooseIcon(icons);
-        preferences.extensions.push_back(std::move(extension));
-    }
-    return preferences;
+    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))));
+    // UTF-8 is read where it lies, without a copy of the file.
+    const Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
+    return ReadPreferencesText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
 }
 
 std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {

@@ -1,5 +1,6 @@
-// Random Preferences texts and ids: reading never fails badly, and the edit
-// touches no line other than the ones it reports.
+// Random Preferences texts and ids: reading never fails badly and comes out
+// as the tree reader's did, and the edit touches no line other than the ones
+// it reports.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ChromePreferencesReader.h"
 #include "catalogue/ChromeRules.h"
+#include "support/PreferencesTree.h"
 
 using namespace ChromeRules;
 
@@ -19,6 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t textSize = size - 1 - idLength;
 
     ParsePreferences(Bytes(text, textSize));
+    const std::string_view utf8(reinterpret_cast<const char*>(text), textSize);
+    const auto read = ReadPreferencesText(utf8);
+    const auto tree = PreferencesTree::Read(std::string(utf8));
+    if (read.has_value() != tree.has_value()) std::abort();
+    if (tree) {
+        if (read->toolbarIds != tree->toolbarIds || read->extensions.size() != tree->extensions.size()) std::abort();
+        for (std::size_t i = 0; i < tree->extensions.size(); ++i) {
+            const Extension& a = read->extensions[i];
+            const Extension& b = tree->extensions[i];
+            if (a.id != b.id || a.path != b.path || a.name != b.name || a.description != b.description ||
+                a.icon != b.icon) {
+                std::abort();
+            }
+        }
+    }
 
     std::vector<std::string> lines;
     std::string current;
