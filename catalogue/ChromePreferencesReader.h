@@ -13,10 +13,23 @@
 
 namespace ChromeRules {
 
-// Comments, trailing commas, NaN and infinities pass; the text ends at its
-// first NUL, and anything after the first complete value is ignored. Where
-// a member occurs twice, the first one counts, whatever its type; a member
-// of the wrong type reads as empty. Nothing for a text that is not JSON.
-std::optional<Preferences> ReadPreferencesText(std::string_view utf8);
+// The text ends at its first NUL, which must be there. Comments, trailing
+// commas, NaN and infinities pass, and anything after the first complete
+// value is ignored. Where a member occurs twice the first one counts,
+// whatever its type; a member of the wrong type reads as empty. Nothing for
+// a text that is not JSON. Where the processor has SSE2, the parser scans
+// strings and blanks sixteen bytes at a time.
+std::optional<Preferences> ReadPreferencesText(const char* text);
+
+// The same for a text that need not end in a NUL (it is copied to get one).
+std::optional<Preferences> ReadPreferencesText(std::string_view text);
+
+// Each build of the parser on its own, for the tests that hold them to each
+// other. The SSE2 one only where the processor has SSE2.
+namespace PreferencesParsers {
+bool HasSse2();
+std::optional<Preferences> Plain(const char* text);
+std::optional<Preferences> Sse2(const char* text);
+}  // namespace PreferencesParsers
 
 }  // namespace ChromeRules

@@ -181,10 +181,17 @@ std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text
 }  // namespace
 
 std::optional<Preferences> ParsePreferences(Bytes file) {
-    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))));
-    // UTF-8 is read where it lies, without a copy of the file.
+    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))).c_str());
     const Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
     return ReadPreferencesText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+}
+
+std::optional<Preferences> ParsePreferences(std::vector<std::uint8_t>&& file) {
+    if (HasUtf16Mark(file)) return ParsePreferences(Bytes(file));
+    // UTF-8 is read where it lies: the parser takes the NUL after it for its end.
+    const size_t body = HasUtf8Mark(file) ? 3 : 0;
+    file.push_back(0);
+    return ReadPreferencesText(reinterpret_cast<const char*>(file.data() + body));
 }
 
 std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {

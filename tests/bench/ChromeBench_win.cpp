@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchSupport_win.h"
+#include "catalogue/ChromeRules.h"
 #include "catalogue/ExtensionsChrome_win.h"
 #include "system/XFile_win.h"
 #include "system/XSystem_win.h"
@@ -89,6 +90,18 @@ int wmain(int argc, wchar_t** argv) {
         entries = list.size();
     });
     const double listPeak = PeakMiB();
+    // Where the listing's time goes: the parse of the file's bytes alone.
+    std::vector<double> parseTimes;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<std::uint8_t> file;
+        file.reserve(text.size() + 1);
+        file.assign(text.begin(), text.end());
+        auto start = std::chrono::steady_clock::now();
+        ChromeRules::ParsePreferences(std::move(file));
+        parseTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(parseTimes.begin(), parseTimes.end());
+    const double parseMs = parseTimes[parseTimes.size() / 2];
 
     std::vector<double> removeTimes;
     for (int r = 0; r < rounds; ++r) {
@@ -121,6 +134,7 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<double>(bytes) / 1e6, rounds);
     std::printf("  plain read: median %8.1f ms, peak working set %6.1f MiB\n", readMs, readPeak);
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
+    std::printf("              of which the parse of the file's bytes %8.1f ms\n", parseMs);
     std::printf("  one Remove: median %8.1f ms\n", removeMs);
     std::printf("  plain read and write-and-replace: median %8.1f ms\n", rewriteMs);
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,

@@ -19,11 +19,7 @@ using namespace ChromeRules;
 
 namespace {
 
-// Both readers' outcome for one text, compared value by value so that a
-// failure names what differs.
-void ExpectSameAsTree(const std::string& text) {
-    const std::optional<Preferences> tree = PreferencesTree::Read(text);
-    const std::optional<Preferences> read = ReadPreferencesText(text);
+void ExpectSame(const std::optional<Preferences>& read, const std::optional<Preferences>& tree) {
     ASSERT_EQ(read.has_value(), tree.has_value());
     if (!tree) return;
     EXPECT_EQ(read->toolbarIds, tree->toolbarIds);
@@ -38,6 +34,21 @@ void ExpectSameAsTree(const std::string& text) {
         EXPECT_EQ(got.description, want.description);
         EXPECT_EQ(got.icon, want.icon);
     }
+}
+
+// Every build of the one-pass reader against the tree for one text, compared
+// value by value so that a failure names what differs.
+void ExpectSameAsTree(const std::string& text) {
+    const std::optional<Preferences> tree = PreferencesTree::Read(text);
+    {
+        SCOPED_TRACE("plain parser");
+        ExpectSame(PreferencesParsers::Plain(text.c_str()), tree);
+    }
+    if (PreferencesParsers::HasSse2()) {
+        SCOPED_TRACE("SSE2 parser");
+        ExpectSame(PreferencesParsers::Sse2(text.c_str()), tree);
+    }
+    ExpectSame(ReadPreferencesText(text), tree);
 }
 
 std::string Settings(const std::string& members) { return R"({"extensions": {"settings": {)" + members + "}}}"; }
@@ -137,6 +148,11 @@ TEST(ChromePreferencesReader, SameAsTheTreeForEveryRealFileAndEveryCutOfIt) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 80));
         ExpectSameAsTree(text);
+        // The same text at every alignment: the SSE2 parser reads sixteen bytes at a time from aligned places.
+        for (size_t shift = 1; shift < 16; ++shift) {
+            const std::string shifted = std::string(shift, ' ') + text;
+            ExpectSameAsTree(shifted);
+        }
         // Truncated anywhere, and with one byte spoiled: refused or read the same by both.
         const size_t step = std::max<size_t>(1, text.size() / 200);
         for (size_t cut = 0; cut < text.size(); cut += step) {

@@ -23,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ParsePreferences(Bytes(text, textSize));
     const std::string_view utf8(reinterpret_cast<const char*>(text), textSize);
-    const auto read = ReadPreferencesText(utf8);
-    const auto tree = PreferencesTree::Read(std::string(utf8));
-    if (read.has_value() != tree.has_value()) std::abort();
-    if (tree) {
+    const std::string copy(utf8);
+    const auto tree = PreferencesTree::Read(copy);
+    for (const auto& read : {PreferencesParsers::Plain(copy.c_str()), PreferencesParsers::Sse2(copy.c_str())}) {
+        if (read.has_value() != tree.has_value()) std::abort();
+        if (!tree) continue;
         if (read->toolbarIds != tree->toolbarIds || read->extensions.size() != tree->extensions.size()) std::abort();
         for (std::size_t i = 0; i < tree->extensions.size(); ++i) {
             const Extension& a = read->extensions[i];
