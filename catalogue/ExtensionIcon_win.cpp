@@ -144,6 +144,8 @@ UniqueHIcon KeepIfEntrySized(UniqueHIcon icon) {
 
 UniqueHIcon LargeIconOf(const std::wstring& file, bool skipShellIcon) {
     UniqueHIcon small, large;
+    // Where the shell's own icon is not asked for, neither is the small one, which nobody shows.
+    if (skipShellIcon) return XFile::ExtractLargeIcon(file, large) ? std::move(large) : UniqueHIcon();
     if (!XFile::ExtractIcons(file, small, large, skipShellIcon)) return {};
     return large;
 }
