@@ -1,5 +1,8 @@
 #include "catalogue/ChromeRules.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <string_view>
 #include <unordered_set>
@@ -71,6 +74,17 @@ struct Lines {
     using V = std::basic_string_view<C>;
     std::vector<V> views;
     std::deque<S> changed;  // grows without moving what the views point to
+    // Where lines first hold each marker of the edit (ids, toolbar, the id's
+    // block), by line, for the lines that hold any, when the split found them
+    // already (marked); else each line is searched as the walk reaches it.
+    bool marked = false;
+    std::vector<std::pair<size_t, std::array<size_t, 3>>> marks;
+
+    size_t Mark(size_t line, int marker) const {
+        auto at = std::lower_bound(marks.begin(), marks.end(), line,
+                                   [](const auto& entry, size_t wanted) { return entry.first < wanted; });
+        return at != marks.end() && at->first == line ? at->second[static_cast<size_t>(marker)] : V::npos;
+    }
 
     void Set(size_t i, S text) {
         changed.push_back(std::move(text));
@@ -99,6 +113,13 @@ std::optional<size_t> BlockEnd(const std::vector<std::basic_string_view<C>>& lin
     return std::nullopt;
 }
 
+// What the edit looks for in a line: the "ids" array, the "toolbar" array
+// and the id's settings block, in that order.
+template <typename S>
+std::array<S, 3> Markers(const S& id) {
+    return {Literal<S>("\"ids\": ["), Literal<S>("\"toolbar\": ["), Literal<S>("\"") + id + Literal<S>("\": {")};
+}
+
 // One walk from the last line up: the id leaves the "ids" and "toolbar"
 // arrays, and its settings block goes (its lines are erased from the views).
 template <typename C>
@@ -106,25 +127,31 @@ EditReport EditLinesImpl(Lines<C>& text, const std::basic_string<C>& id) {
     using S = std::basic_string<C>;
     auto& lines = text.views;
     EditReport report;
-    const S idsMarker = Literal<S>("\"ids\": [");
-    const S toolbarMarker = Literal<S>("\"toolbar\": [");
-    const S key = Literal<S>("\"") + id + Literal<S>("\": {");
+    const std::array<S, 3> markers = Markers(id);
+    const S& idsMarker = markers[0];
+    const S& toolbarMarker = markers[1];
+    const S& key = markers[2];
     bool idsDone = false, toolbarDone = false, blockDone = false;
     std::optional<size_t> orphanComma;
 
     for (size_t i = lines.size(); i-- > 0 && !(idsDone && toolbarDone && blockDone);) {
-        if (!idsDone && lines[i].find(idsMarker) != S::npos) {
+        // The walk changes only the current line and those below it, so each
+        // line it reaches is still as the split saw it.
+        auto find = [&](int marker, const S& wanted) {
+            return text.marked ? text.Mark(i, marker) : lines[i].find(wanted);
+        };
+        if (!idsDone && find(0, idsMarker) != S::npos) {
             text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.idsLine = i;
             idsDone = true;
         }
-        if (!toolbarDone && lines[i].find(toolbarMarker) != S::npos) {
+        if (!toolbarDone && find(1, toolbarMarker) != S::npos) {
             text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.toolbarLine = i;
             toolbarDone = true;
         }
         if (!blockDone) {
-            size_t column = lines[i].find(key);
+            size_t column = find(2, key);
             if (column != S::npos) {
                 blockDone = true;
                 if (auto end = BlockEnd(lines, i, column, key.size())) {
@@ -164,19 +191,63 @@ EditReport EditStrings(std::vector<S>& strings, const S& id) {
     return report;
 }
 
+// The lines of the text (CR LF, LF and CR each end one) as views into it,
+// with where each first holds each of the three markers, in one pass over the
+// text: every marker begins with a quote, so only quotes are looked at closer.
+// (Splitting and then searching each line for each marker went over a file of
+// many megabytes four times.)
 template <typename C>
-std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text) {
-    std::vector<std::basic_string_view<C>> lines;
+void SplitAndMark(std::basic_string_view<C> text, const std::array<std::basic_string<C>, 3>& markers, Lines<C>& lines) {
+    using V = std::basic_string_view<C>;
+    constexpr size_t none = V::npos;
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    const std::array<size_t, 3> kNone = {none, none, none};
+    std::array<size_t, 3> marks = kNone;
+    const C* data = text.data();
+    const size_t size = text.size();
+    // A marker with a line end in it is in no line (an id may hold anything).
+    std::array<bool, 3> searched{};
+    for (size_t m = 0; m < markers.size(); ++m) {
+        searched[m] = markers[m].find_first_of(Literal<std::basic_string<C>>("\r\n")) == std::basic_string<C>::npos;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if constexpr (sizeof(C) == 1) {
+            // Four bytes at a time past those above the quote (all but a few):
+            // a word holds a byte below 0x23 exactly when one of its bytes
+            // below 0x80 goes below zero when 0x23 is taken from each.
+            while (i + 4 <= size) {
+                std::uint32_t word;
+                std::memcpy(&word, data + i, 4);
+                if (((word - 0x23232323u) & ~word & 0x80808080u) != 0) break;
+                i += 4;
+            }
+            if (i == size) break;
+        }
+        const C c = data[i];
+        if (c > C('"')) continue;  // most characters: none of '"', CR, LF
+        if (c == C('"')) {
+            const V rest = text.substr(i);
+            for (size_t m = 0; m < markers.size(); ++m) {
+                if (marks[m] == none && searched[m] && rest.substr(0, markers[m].size()) == V(markers[m])) {
+                    marks[m] = i - start;
+                }
+            }
+            continue;
+        }
+        if (c != C('\r') && c != C('\n')) continue;
+        if (marks != kNone) lines.marks.emplace_back(lines.views.size(), marks);
+        lines.views.push_back(text.substr(start, i - start));
+        marks = kNone;
+        if (c == C('\r') && i + 1 < size && data[i + 1] == C('\n')) ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    if (start < size) {
+        if (marks != kNone) lines.marks.emplace_back(lines.views.size(), marks);
+        lines.views.push_back(text.substr(start));
+    }
+    lines.marked = true;
 }
+
 
 }  // namespace
 
@@ -249,8 +320,9 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
         if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
         const std::u16string units = Utf16Units(file.subspan(2));
         Lines<char16_t> lines;
-        lines.views = SplitLines(std::u16string_view(units));
-        EditLinesImpl(lines, XString::ToUtf16(id));
+        const std::u16string wanted = XString::ToUtf16(id);
+        SplitAndMark(std::u16string_view(units), Markers(wanted), lines);
+        EditLinesImpl(lines, wanted);
         out.reserve(file.size() + 4 * lines.views.size());
         out = {0xFF, 0xFE};
         for (const auto& line : lines.views) {
@@ -266,8 +338,9 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
     // lines are views into the file's bytes: the edit copies only the lines
     // it changes, and the new text is written once.
     Lines<char> lines;
-    lines.views = SplitLines(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
-    EditLinesImpl(lines, XString::ToUtf8(id));
+    const std::string wanted = XString::ToUtf8(id);
+    SplitAndMark(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), Markers(wanted), lines);
+    EditLinesImpl(lines, wanted);
     out.reserve(file.size() + 2 * lines.views.size());  // never more than the file and a CR LF per line
     for (const auto& line : lines.views) {
         out.insert(out.end(), line.begin(), line.end());

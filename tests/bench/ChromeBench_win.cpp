@@ -21,6 +21,7 @@
 #include "catalogue/ChromeRules.h"
 #include "catalogue/ExtensionsChrome_win.h"
 #include "system/XFile_win.h"
+#include "system/XString.h"
 #include "system/XSystem_win.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +116,11 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(removeTimes.begin(), removeTimes.end());
     const double removeMs = removeTimes[removeTimes.size() / 2];
 
+    // Where a removal's time goes: the edit of the file's bytes in memory alone.
+    const std::vector<std::uint8_t> fileBytes(text.begin(), text.end());
+    const std::wstring middleId = XString::FromUtf8(Id(500));
+    const double editMs = MedianMs(rounds, [&] { ChromeRules::RemoveFromPreferences(fileBytes, middleId); });
+
     // What a removal cannot avoid: reading the file and putting a new one in
     // its place (written beside it, flushed, renamed over it).
     const std::vector<std::uint8_t> raw(text.begin(), text.end());
@@ -136,6 +142,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
     std::printf("              of which the parse of the file's bytes %8.1f ms\n", parseMs);
     std::printf("  one Remove: median %8.1f ms\n", removeMs);
+    std::printf("              of which the edit of the file's bytes in memory %8.1f ms\n", editMs);
     std::printf("  plain read and write-and-replace: median %8.1f ms\n", rewriteMs);
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,
                 removeMs / readMs, listPeak / readPeak);
