@@ -2,6 +2,8 @@
 
 #include <rapidjson/reader.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,22 @@ bool HasSse2() {
 #endif
 }
 
+bool LateControlBytes(const char* text, std::size_t length) {
+    auto late = [](char c) { return c >= 0x1A && c <= 0x1F; };
+    std::size_t i = 0;
+    // Four bytes at a time past words without any byte below 0x20 (most).
+    for (; i + 4 <= length; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, text + i, 4);
+        if (((word - 0x20202020u) & ~word & 0x80808080u) == 0) continue;
+        if (late(text[i]) || late(text[i + 1]) || late(text[i + 2]) || late(text[i + 3])) return true;
+    }
+    for (; i < length; ++i) {
+        if (late(text[i])) return true;
+    }
+    return false;
+}
+
 std::optional<Preferences> Plain(const char* text) {
     // Comments, trailing commas, NaN and infinities pass; the first complete value is the text.
     constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
@@ -37,10 +55,14 @@ std::optional<Preferences> Plain(const char* text) {
 
 }  // namespace PreferencesParsers
 
-std::optional<Preferences> ReadPreferencesText(const char* text) {
-    return PreferencesParsers::HasSse2() ? PreferencesParsers::Sse2(text) : PreferencesParsers::Plain(text);
+std::optional<Preferences> ReadPreferencesText(const char* text, std::size_t length) {
+    using namespace PreferencesParsers;
+    return HasSse2() && !LateControlBytes(text, length) ? Sse2(text) : Plain(text);
 }
 
-std::optional<Preferences> ReadPreferencesText(std::string_view text) { return ReadPreferencesText(std::string(text).c_str()); }
+std::optional<Preferences> ReadPreferencesText(std::string_view text) {
+    const std::string copy(text);
+    return ReadPreferencesText(copy.c_str(), copy.size());
+}
 
 }  // namespace ChromeRules

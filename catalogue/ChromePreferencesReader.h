@@ -6,6 +6,7 @@
 // text is still checked as JSON, with the same lenient rules, so a damaged
 // file is refused wherever the damage lies.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -13,21 +14,25 @@
 
 namespace ChromeRules {
 
-// The text ends at its first NUL, which must be there. Comments, trailing
-// commas, NaN and infinities pass, and anything after the first complete
-// value is ignored. Where a member occurs twice the first one counts,
-// whatever its type; a member of the wrong type reads as empty. Nothing for
-// a text that is not JSON. Where the processor has SSE2, the parser scans
-// strings and blanks sixteen bytes at a time.
-std::optional<Preferences> ReadPreferencesText(const char* text);
+// The text is read up to its first NUL; text[length] must be one. Comments,
+// trailing commas, NaN and infinities pass, and anything after the first
+// complete value is ignored. Where a member occurs twice the first one
+// counts, whatever its type; a member of the wrong type reads as empty.
+// Nothing for a text that is not JSON. Where the processor has SSE2, the
+// parser scans strings and blanks sixteen bytes at a time.
+std::optional<Preferences> ReadPreferencesText(const char* text, std::size_t length);
 
 // The same for a text that need not end in a NUL (it is copied to get one).
 std::optional<Preferences> ReadPreferencesText(std::string_view text);
 
 // Each build of the parser on its own, for the tests that hold them to each
-// other. The SSE2 one only where the processor has SSE2.
+// other. The SSE2 one only where the processor has SSE2, and only for texts
+// without LateControlBytes: RapidJSON's SSE2 scan of strings lets the
+// control characters 0x1A to 0x1F through, which the plain parser (rightly)
+// refuses.
 namespace PreferencesParsers {
 bool HasSse2();
+bool LateControlBytes(const char* text, std::size_t length);
 std::optional<Preferences> Plain(const char* text);
 std::optional<Preferences> Sse2(const char* text);
 }  // namespace PreferencesParsers

@@ -252,7 +252,7 @@ void SplitAndMark(std::basic_string_view<C> text, const std::array<std::basic_st
 }  // namespace
 
 std::optional<Preferences> ParsePreferences(Bytes file) {
-    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))).c_str());
+    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))));
     const Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
     return ReadPreferencesText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
 }
@@ -262,7 +262,7 @@ std::optional<Preferences> ParsePreferences(std::vector<std::uint8_t>&& file) {
     // UTF-8 is read where it lies: the parser takes the NUL after it for its end.
     const size_t body = HasUtf8Mark(file) ? 3 : 0;
     file.push_back(0);
-    return ReadPreferencesText(reinterpret_cast<const char*>(file.data() + body));
+    return ReadPreferencesText(reinterpret_cast<const char*>(file.data() + body), file.size() - 1 - body);
 }
 
 std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {

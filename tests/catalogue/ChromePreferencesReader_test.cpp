@@ -44,11 +44,12 @@ void ExpectSameAsTree(const std::string& text) {
         SCOPED_TRACE("plain parser");
         ExpectSame(PreferencesParsers::Plain(text.c_str()), tree);
     }
-    if (PreferencesParsers::HasSse2()) {
+    if (PreferencesParsers::HasSse2() && !PreferencesParsers::LateControlBytes(text.data(), text.size())) {
         SCOPED_TRACE("SSE2 parser");
         ExpectSame(PreferencesParsers::Sse2(text.c_str()), tree);
     }
     ExpectSame(ReadPreferencesText(text), tree);
+    ExpectSame(ReadPreferencesText(text.c_str(), text.size()), tree);
 }
 
 std::string Settings(const std::string& members) { return R"({"extensions": {"settings": {)" + members + "}}}"; }
@@ -126,6 +127,16 @@ R"({"a": 1e})", "/* never closed", R"({,})", R"([,])", "\xef\xbb\xbf{}",
         SCOPED_TRACE(text);
         ExpectSameAsTree(text);
     }
+    // Bytes above 0x7F and control characters in a string (which the SSE2
+    // parser alone would let through from 0x1A on, in a long one).
+    ExpectSameAsTree("\"tool\xa9\xa9 ]\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xff\x1f\xa9\xa9 bar\": [ \"ab\x02a");
+    ExpectSameAsTree("{\"extensions\": {\"settings\": {\"\xa9\xff\": {\"path\": \"\xc3\xa9\xff\xfe\"}}}}");
+    for (char control = 0x01; control < 0x20; ++control) {
+        ExpectSameAsTree("{\"a\": \"" + std::string(40, 'x') + control + std::string(40, 'x') + "\"}");
+    }
+    EXPECT_TRUE(PreferencesParsers::LateControlBytes("abcdefgh\x1a", 9));
+    EXPECT_TRUE(PreferencesParsers::LateControlBytes("\x1f", 1));
+    EXPECT_FALSE(PreferencesParsers::LateControlBytes("\t\r\n\x19 \x20\xff\x80\x9a\x1a", 9));
     // A NUL ends the text, after a whole value or inside one.
     const char afterValue[] = "{\"extensions\": {\"settings\": {\"a\": {\"path\": \"p\"}}}}\0 and more";
     const char insideValue[] = "{\"extensions\": {\"settings\": {\"a\":\0 {\"path\": \"p\"}}}}";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view utf8(reinterpret_cast<const char*>(text), textSize);
     const std::string copy(utf8);
     const auto tree = PreferencesTree::Read(copy);
-    for (const auto& read : {PreferencesParsers::Plain(copy.c_str()), PreferencesParsers::Sse2(copy.c_str())}) {
+    std::vector<std::optional<Preferences>> reads = {PreferencesParsers::Plain(copy.c_str()),
+                                                     ReadPreferencesText(copy.c_str(), copy.size())};
+    // The SSE2 parser alone lets control characters 0x1A to 0x1F through in strings.
+    if (!PreferencesParsers::LateControlBytes(copy.data(), copy.size())) {
+        reads.push_back(PreferencesParsers::Sse2(copy.c_str()));
+    }
+    for (const auto& read : reads) {
         if (read.has_value() != tree.has_value()) std::abort();
         if (!tree) continue;
         if (read->toolbarIds != tree->toolbarIds || read->extensions.size() != tree->extensions.size()) std::abort();
