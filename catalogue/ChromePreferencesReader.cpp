@@ -41,12 +41,12 @@ bool LateControlBytes(const char* text, std::size_t length) {
     return false;
 }
 
-std::optional<Preferences> Plain(const char* text) {
-    // Comments, trailing commas, NaN and infinities pass; the first complete value is the text.
+std::optional<Preferences> Plain(char* text) {
+    // Comments, trailing commas, NaN and infinities pass; the first complete value is the text, read in place.
     constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
                                   rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag;
-    rapidjson::StringStream stream(text);
+                                  rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+    rapidjson::InsituStringStream stream(text);
     PreferencesHandler handler;
     rapidjson::Reader reader;
     if (reader.Parse<kLenient>(stream, handler).IsError()) return std::nullopt;
@@ -55,14 +55,14 @@ std::optional<Preferences> Plain(const char* text) {
 
 }  // namespace PreferencesParsers
 
-std::optional<Preferences> ReadPreferencesText(const char* text, std::size_t length) {
+std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length) {
     using namespace PreferencesParsers;
     return HasSse2() && !LateControlBytes(text, length) ? Sse2(text) : Plain(text);
 }
 
 std::optional<Preferences> ReadPreferencesText(std::string_view text) {
-    const std::string copy(text);
-    return ReadPreferencesText(copy.c_str(), copy.size());
+    std::string copy(text);
+    return ReadPreferencesText(copy.data(), copy.size());
 }
 
 }  // namespace ChromeRules

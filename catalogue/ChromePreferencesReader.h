@@ -14,13 +14,15 @@
 
 namespace ChromeRules {
 
-// The text is read up to its first NUL; text[length] must be one. Comments,
+// The text is read up to its first NUL; text[length] must be one. It is
+// parsed in place: its strings are unescaped over it, so it is changed, and
+// nothing of it is copied. Comments,
 // trailing commas, NaN and infinities pass, and anything after the first
 // complete value is ignored. Where a member occurs twice the first one
 // counts, whatever its type; a member of the wrong type reads as empty.
 // Nothing for a text that is not JSON. Where the processor has SSE2, the
 // parser scans strings and blanks sixteen bytes at a time.
-std::optional<Preferences> ReadPreferencesText(const char* text, std::size_t length);
+std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length);
 
 // The same for a text that need not end in a NUL (it is copied to get one).
 std::optional<Preferences> ReadPreferencesText(std::string_view text);
@@ -33,8 +35,8 @@ std::optional<Preferences> ReadPreferencesText(std::string_view text);
 namespace PreferencesParsers {
 bool HasSse2();
 bool LateControlBytes(const char* text, std::size_t length);
-std::optional<Preferences> Plain(const char* text);
-std::optional<Preferences> Sse2(const char* text);
+std::optional<Preferences> Plain(char* text);
+std::optional<Preferences> Sse2(char* text);
 }  // namespace PreferencesParsers
 
 }  // namespace ChromeRules

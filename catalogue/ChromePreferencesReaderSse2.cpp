@@ -18,13 +18,13 @@
 
 namespace ChromeRules::PreferencesParsers {
 
-std::optional<Preferences> Sse2(const char* text) {
+std::optional<Preferences> Sse2(char* text) {
     namespace json = quillmere_rapidjson_sse2;
     // The same lenient reading as the plain build's.
     constexpr unsigned kLenient = json::kParseCommentsFlag | json::kParseTrailingCommasFlag |
                                   json::kParseStopWhenDoneFlag | json::kParseNanAndInfFlag |
-                                  json::kParseIterativeFlag;
-    json::StringStream stream(text);
+                                  json::kParseIterativeFlag | json::kParseInsituFlag;
+    json::InsituStringStream stream(text);
     PreferencesHandler handler;
     json::Reader reader;
     if (reader.Parse<kLenient>(stream, handler).IsError()) return std::nullopt;

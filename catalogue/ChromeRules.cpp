@@ -262,7 +262,7 @@ std::optional<Preferences> ParsePreferences(std::vector<std::uint8_t>&& file) {
     // UTF-8 is read where it lies: the parser takes the NUL after it for its end.
     const size_t body = HasUtf8Mark(file) ? 3 : 0;
     file.push_back(0);
-    return ReadPreferencesText(reinterpret_cast<const char*>(file.data() + body), file.size() - 1 - body);
+    return ReadPreferencesText(reinterpret_cast<char*>(file.data() + body), file.size() - 1 - body);
 }
 
 std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {

@@ -42,14 +42,17 @@ void ExpectSameAsTree(const std::string& text) {
     const std::optional<Preferences> tree = PreferencesTree::Read(text);
     {
         SCOPED_TRACE("plain parser");
-        ExpectSame(PreferencesParsers::Plain(text.c_str()), tree);
+        std::string copy = text;  // each parse changes its text
+        ExpectSame(PreferencesParsers::Plain(copy.data()), tree);
     }
     if (PreferencesParsers::HasSse2() && !PreferencesParsers::LateControlBytes(text.data(), text.size())) {
         SCOPED_TRACE("SSE2 parser");
-        ExpectSame(PreferencesParsers::Sse2(text.c_str()), tree);
+        std::string copy = text;
+        ExpectSame(PreferencesParsers::Sse2(copy.data()), tree);
     }
     ExpectSame(ReadPreferencesText(text), tree);
-    ExpectSame(ReadPreferencesText(text.c_str(), text.size()), tree);
+    std::string copy = text;
+    ExpectSame(ReadPreferencesText(copy.data(), copy.size()), tree);
 }
 
 std::string Settings(const std::string& members) { return R"({"extensions": {"settings": {)" + members + "}}}"; }
