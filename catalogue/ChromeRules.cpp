@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "catalogue/ChromePreferencesReader.h"
@@ -282,20 +283,40 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
     return false;
 }
 
-std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
-                                       bool toolbarsOnly) {
+namespace {
+
+// The selection of either overload: an extension taken is copied from the
+// preferences, or moved out of them when they are given up.
+template <typename P>
+std::vector<Selected> Select(P&& preferences, const std::vector<std::wstring>& toolbarIds, bool toolbarsOnly) {
     // Every extension is looked up: the ids are lowered once, not per lookup.
     std::unordered_set<std::wstring> lowered;
     for (const auto& id : toolbarIds) lowered.insert(XString::AsciiLower(id));
     std::vector<Selected> selected;
-    for (const Extension& extension : preferences.extensions) {
+    for (auto& extension : preferences.extensions) {
         if (extension.path.empty() || extension.id.empty()) continue;
         const bool listed = lowered.contains(XString::AsciiLower(extension.id));
         if (toolbarsOnly && !listed) continue;
         const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
-        selected.push_back({extension, listed || named});
+        if constexpr (std::is_const_v<std::remove_reference_t<P>>) {
+            selected.push_back({extension, listed || named});
+        } else {
+            selected.push_back({std::move(extension), listed || named});
+        }
     }
     return selected;
+}
+
+}  // namespace
+
+std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly) {
+    return Select(preferences, toolbarIds, toolbarsOnly);
+}
+
+std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly) {
+    return Select(std::move(preferences), toolbarIds, toolbarsOnly);
 }
 
 bool IsExtensionId(std::wstring_view id) {

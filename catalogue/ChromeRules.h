@@ -56,6 +56,9 @@ struct Selected {
 };
 std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
                                        bool toolbarsOnly);
+// The same, moving the extensions taken out of preferences given up.
+std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly);
 
 // Chrome's own form of an extension id, the only one whose folder below the
 // Extensions folder is ever deleted: exactly 32 letters from a to p (capitals

@@ -138,7 +138,7 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
         ToolbarKeys(toolbarIds);
         toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
     }
-    for (const auto& chosen : ChromeRules::SelectExtensions(*preferences, toolbarIds, toolbarsOnly)) {
+    for (const auto& chosen : ChromeRules::SelectExtensions(std::move(*preferences), toolbarIds, toolbarsOnly)) {
         try {
             const auto& extension = chosen.extension;
             auto entry = std::make_unique<TChromeExtension>(extension.name, ChromeExtensionsFolder + extension.path,

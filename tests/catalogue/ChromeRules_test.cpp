@@ -425,3 +425,25 @@ TEST(ChromePreferencesEdit, TheWholeFileEditIsTheEditOfItsLines) {
         }
     }
 }
+
+TEST(ChromePreferences, SelectingFromPreferencesGivenUpSelectsTheSame) {
+    const auto preferences = ParsePreferences(BytesOf(kPreferences));
+    ASSERT_TRUE(preferences);
+    const std::vector<std::wstring> idLists[] = {{}, {L"AAAA"}, {L"bbbb", L"cccc", L"none"}};
+    for (const auto& ids : idLists) {
+        for (bool toolbarsOnly : {true, false}) {
+            const auto kept = SelectExtensions(*preferences, ids, toolbarsOnly);
+            Preferences givenUp = *preferences;
+            const auto moved = SelectExtensions(std::move(givenUp), ids, toolbarsOnly);
+            ASSERT_EQ(moved.size(), kept.size());
+            for (size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_EQ(moved[i].isToolbar, kept[i].isToolbar);
+                EXPECT_EQ(moved[i].extension.id, kept[i].extension.id);
+                EXPECT_EQ(moved[i].extension.path, kept[i].extension.path);
+                EXPECT_EQ(moved[i].extension.name, kept[i].extension.name);
+                EXPECT_EQ(moved[i].extension.description, kept[i].extension.description);
+                EXPECT_EQ(moved[i].extension.icon, kept[i].extension.icon);
+            }
+        }
+    }
+}
