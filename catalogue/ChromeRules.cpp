@@ -1,18 +1,19 @@
 #include "catalogue/ChromeRules.h"
 
-#include <rapidjson/document.h>
-
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
+#include "catalogue/ChromePreferencesReader.h"
 #include "system/XString.h"
 
 namespace ChromeRules {
 
 namespace {
-
-using Json = rapidjson::Value;
 
 bool HasUtf16Mark(Bytes file) { return file.size() >= 2 && file[0] == 0xFF && file[1] == 0xFE; }
 bool HasUtf8Mark(Bytes file) { return file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF; }
@@ -22,19 +23,6 @@ std::u16string Utf16Units(Bytes bytes) {
     for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return units;
 }
-
-const Json* Member(const Json* object, const char* name) {
-    if (!object || !object->IsObject()) return nullptr;
-    auto it = object->FindMember(name);
-    return it == object->MemberEnd() ? nullptr : &it->value;
-}
-
-std::wstring Text(const Json* value) {
-    if (!value || !value->IsString()) return {};
-    return XString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength()));
-}
-
-std::wstring Name(const Json& name) { return XString::FromUtf8(std::string_view(name.GetString(), name.GetStringLength())); }
 
 template <typename S>
 S Literal(const char* ascii) {
@@ -87,6 +75,17 @@ struct Lines {
     using V = std::basic_string_view<C>;
     std::vector<V> views;
     std::deque<S> changed;  // grows without moving what the views point to
+    // Where lines first hold each marker of the edit (ids, toolbar, the id's
+    // block), by line, for the lines that hold any, when the split found them
+    // already (marked); else each line is searched as the walk reaches it.
+    bool marked = false;
+    std::vector<std::pair<size_t, std::array<size_t, 3>>> marks;
+
+    size_t Mark(size_t line, int marker) const {
+        auto at = std::lower_bound(marks.begin(), marks.end(), line,
+                                   [](const auto& entry, size_t wanted) { return entry.first < wanted; });
+        return at != marks.end() && at->first == line ? at->second[static_cast<size_t>(marker)] : V::npos;
+    }
 
     void Set(size_t i, S text) {
         changed.push_back(std::move(text));
@@ -115,6 +114,13 @@ std::optional<size_t> BlockEnd(const std::vector<std::basic_string_view<C>>& lin
     return std::nullopt;
 }
 
+// What the edit looks for in a line: the "ids" array, the "toolbar" array
+// and the id's settings block, in that order.
+template <typename S>
+std::array<S, 3> Markers(const S& id) {
+    return {Literal<S>("\"ids\": ["), Literal<S>("\"toolbar\": ["), Literal<S>("\"") + id + Literal<S>("\": {")};
+}
+
 // One walk from the last line up: the id leaves the "ids" and "toolbar"
 // arrays, and its settings block goes (its lines are erased from the views).
 template <typename C>
@@ -122,25 +128,31 @@ EditReport EditLinesImpl(Lines<C>& text, const std::basic_string<C>& id) {
     using S = std::basic_string<C>;
     auto& lines = text.views;
     EditReport report;
-    const S idsMarker = Literal<S>("\"ids\": [");
-    const S toolbarMarker = Literal<S>("\"toolbar\": [");
-    const S key = Literal<S>("\"") + id + Literal<S>("\": {");
+    const std::array<S, 3> markers = Markers(id);
+    const S& idsMarker = markers[0];
+    const S& toolbarMarker = markers[1];
+    const S& key = markers[2];
     bool idsDone = false, toolbarDone = false, blockDone = false;
     std::optional<size_t> orphanComma;
 
     for (size_t i = lines.size(); i-- > 0 && !(idsDone && toolbarDone && blockDone);) {
-        if (!idsDone && lines[i].find(idsMarker) != S::npos) {
+        // The walk changes only the current line and those below it, so each
+        // line it reaches is still as the split saw it.
+        auto find = [&](int marker, const S& wanted) {
+            return text.marked ? text.Mark(i, marker) : lines[i].find(wanted);
+        };
+        if (!idsDone && find(0, idsMarker) != S::npos) {
             text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.idsLine = i;
             idsDone = true;
         }
-        if (!toolbarDone && lines[i].find(toolbarMarker) != S::npos) {
+        if (!toolbarDone && find(1, toolbarMarker) != S::npos) {
             text.Set(i, RemoveIdFromLineImpl(S(lines[i]), id));
             report.toolbarLine = i;
             toolbarDone = true;
         }
         if (!blockDone) {
-            size_t column = lines[i].find(key);
+            size_t column = find(2, key);
             if (column != S::npos) {
                 blockDone = true;
                 if (auto end = BlockEnd(lines, i, column, key.size())) {
@@ -180,66 +192,78 @@ EditReport EditStrings(std::vector<S>& strings, const S& id) {
     return report;
 }
 
+// The lines of the text (CR LF, LF and CR each end one) as views into it,
+// with where each first holds each of the three markers, in one pass over the
+// text: every marker begins with a quote, so only quotes are looked at closer.
+// (Splitting and then searching each line for each marker went over a file of
+// many megabytes four times.)
 template <typename C>
-std::vector<std::basic_string_view<C>> SplitLines(std::basic_string_view<C> text) {
-    std::vector<std::basic_string_view<C>> lines;
+void SplitAndMark(std::basic_string_view<C> text, const std::array<std::basic_string<C>, 3>& markers, Lines<C>& lines) {
+    using V = std::basic_string_view<C>;
+    constexpr size_t none = V::npos;
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    const std::array<size_t, 3> kNone = {none, none, none};
+    std::array<size_t, 3> marks = kNone;
+    const C* data = text.data();
+    const size_t size = text.size();
+    // A marker with a line end in it is in no line (an id may hold anything).
+    std::array<bool, 3> searched{};
+    for (size_t m = 0; m < markers.size(); ++m) {
+        searched[m] = markers[m].find_first_of(Literal<std::basic_string<C>>("\r\n")) == std::basic_string<C>::npos;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if constexpr (sizeof(C) == 1) {
+            // Four bytes at a time past those above the quote (all but a few):
+            // a word holds a byte below 0x23 exactly when one of its bytes
+            // below 0x80 goes below zero when 0x23 is taken from each.
+            while (i + 4 <= size) {
+                std::uint32_t word;
+                std::memcpy(&word, data + i, 4);
+                if (((word - 0x23232323u) & ~word & 0x80808080u) != 0) break;
+                i += 4;
+            }
+            if (i == size) break;
+        }
+        const C c = data[i];
+        if (c > C('"')) continue;  // most characters: none of '"', CR, LF
+        if (c == C('"')) {
+            const V rest = text.substr(i);
+            for (size_t m = 0; m < markers.size(); ++m) {
+                if (marks[m] == none && searched[m] && rest.substr(0, markers[m].size()) == V(markers[m])) {
+                    marks[m] = i - start;
+                }
+            }
+            continue;
+        }
+        if (c != C('\r') && c != C('\n')) continue;
+        if (marks != kNone) lines.marks.emplace_back(lines.views.size(), marks);
+        lines.views.push_back(text.substr(start, i - start));
+        marks = kNone;
+        if (c == C('\r') && i + 1 < size && data[i + 1] == C('\n')) ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    if (start < size) {
+        if (marks != kNone) lines.marks.emplace_back(lines.views.size(), marks);
+        lines.views.push_back(text.substr(start));
+    }
+    lines.marked = true;
 }
+
 
 }  // namespace
 
 std::optional<Preferences> ParsePreferences(Bytes file) {
-    std::string text;
-    if (HasUtf16Mark(file)) {
-        text = XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2))));
-    } else {
-        Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
-        text.assign(reinterpret_cast<const char*>(body.data()), body.size());
-    }
+    if (HasUtf16Mark(file)) return ReadPreferencesText(XString::ToUtf8(XString::FromUtf16(Utf16Units(file.subspan(2)))));
+    const Bytes body = HasUtf8Mark(file) ? file.subspan(3) : file;
+    return ReadPreferencesText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+}
 
-    rapidjson::Document document;
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag;
-    // Parsed in place: the document's strings point into the text instead of
-    // copies of it (a manifest's "key" alone is kilobytes long). The parser
-    // takes a NUL for the end of the text either way.
-    document.ParseInsitu<kLenient>(text.data());
-    if (document.HasParseError()) return std::nullopt;
-
-    Preferences preferences;
-    const Json* extensions = Member(&document, "extensions");
-    if (!extensions) return preferences;
-    if (const Json* toolbar = Member(extensions, "toolbar"); toolbar && toolbar->IsArray()) {
-        for (const Json& element : toolbar->GetArray()) preferences.toolbarIds.push_back(Text(&element));
-    }
-    const Json* settings = Member(extensions, "settings");
-    if (!settings || !settings->IsObject()) return preferences;
-    for (auto it = settings->MemberBegin(); it != settings->MemberEnd(); ++it) {
-        Extension extension;
-        extension.id = Name(it->name);
-        extension.path = Text(Member(&it->value, "path"));
-        const Json* manifest = Member(&it->value, "manifest");
-        extension.name = Text(Member(manifest, "name"));
-        extension.description = Text(Member(manifest, "description"));
-        std::vector<std::pair<std::wstring, std::wstring>> icons;
-        if (const Json* list = Member(manifest, "icons"); list && list->IsObject()) {
-            for (auto icon = list->MemberBegin(); icon != list->MemberEnd(); ++icon) {
-                icons.emplace_back(Name(icon->name), Text(&icon->value));
-            }
-        }
-        extension.icon = ChooseIcon(icons);
-        preferences.extensions.push_back(std::move(extension));
-    }
-    return preferences;
+std::optional<Preferences> ParsePreferences(std::vector<std::uint8_t>&& file) {
+    if (HasUtf16Mark(file)) return ParsePreferences(Bytes(file));
+    // UTF-8 is read where it lies: the parser takes the NUL after it for its end.
+    const size_t body = HasUtf8Mark(file) ? 3 : 0;
+    file.push_back(0);
+    return ReadPreferencesText(reinterpret_cast<char*>(file.data() + body), file.size() - 1 - body);
 }
 
 std::wstring ChooseIcon(const std::vector<std::pair<std::wstring, std::wstring>>& icons) {
@@ -259,20 +283,40 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
     return false;
 }
 
-std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
-                                       bool toolbarsOnly) {
+namespace {
+
+// The selection of either overload: an extension taken is copied from the
+// preferences, or moved out of them when they are given up.
+template <typename P>
+std::vector<Selected> Select(P&& preferences, const std::vector<std::wstring>& toolbarIds, bool toolbarsOnly) {
     // Every extension is looked up: the ids are lowered once, not per lookup.
     std::unordered_set<std::wstring> lowered;
     for (const auto& id : toolbarIds) lowered.insert(XString::AsciiLower(id));
     std::vector<Selected> selected;
-    for (const Extension& extension : preferences.extensions) {
+    for (auto& extension : preferences.extensions) {
         if (extension.path.empty() || extension.id.empty()) continue;
         const bool listed = lowered.contains(XString::AsciiLower(extension.id));
         if (toolbarsOnly && !listed) continue;
         const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
-        selected.push_back({extension, listed || named});
+        if constexpr (std::is_const_v<std::remove_reference_t<P>>) {
+            selected.push_back({extension, listed || named});
+        } else {
+            selected.push_back({std::move(extension), listed || named});
+        }
     }
     return selected;
+}
+
+}  // namespace
+
+std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly) {
+    return Select(preferences, toolbarIds, toolbarsOnly);
+}
+
+std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly) {
+    return Select(std::move(preferences), toolbarIds, toolbarsOnly);
 }
 
 bool IsExtensionId(std::wstring_view id) {
@@ -297,8 +341,9 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
         if (file.size() % 2 != 0) throw PreferencesReadError("the UTF-16 text has an odd number of bytes");
         const std::u16string units = Utf16Units(file.subspan(2));
         Lines<char16_t> lines;
-        lines.views = SplitLines(std::u16string_view(units));
-        EditLinesImpl(lines, XString::ToUtf16(id));
+        const std::u16string wanted = XString::ToUtf16(id);
+        SplitAndMark(std::u16string_view(units), Markers(wanted), lines);
+        EditLinesImpl(lines, wanted);
         out.reserve(file.size() + 4 * lines.views.size());
         out = {0xFF, 0xFE};
         for (const auto& line : lines.views) {
@@ -314,8 +359,9 @@ std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& 
     // lines are views into the file's bytes: the edit copies only the lines
     // it changes, and the new text is written once.
     Lines<char> lines;
-    lines.views = SplitLines(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
-    EditLinesImpl(lines, XString::ToUtf8(id));
+    const std::string wanted = XString::ToUtf8(id);
+    SplitAndMark(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), Markers(wanted), lines);
+    EditLinesImpl(lines, wanted);
     out.reserve(file.size() + 2 * lines.views.size());  // never more than the file and a CR LF per line
     for (const auto& line : lines.views) {
         out.insert(out.end(), line.begin(), line.end());

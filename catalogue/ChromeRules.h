@@ -37,6 +37,9 @@ struct Preferences {
 // ignored. Nothing for a file that is not JSON; a settings member of the
 // wrong shape costs only itself.
 std::optional<Preferences> ParsePreferences(Bytes file);
+// The same for a file read into memory, read in place without a copy (room
+// for one more byte spares moving it).
+std::optional<Preferences> ParsePreferences(std::vector<std::uint8_t>&& file);
 
 // The icon to show: the "32" entry, else the "48" one, else the first
 // non-empty one, in file order.
@@ -52,6 +55,9 @@ struct Selected {
     bool isToolbar = false;
 };
 std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
+                                       bool toolbarsOnly);
+// The same, moving the extensions taken out of preferences given up.
+std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& toolbarIds,
                                        bool toolbarsOnly);
 
 // Chrome's own form of an extension id, the only one whose folder below the

@@ -1,5 +1,6 @@
 #include "catalogue/ExtensionIcon_win.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -143,6 +144,8 @@ UniqueHIcon KeepIfEntrySized(UniqueHIcon icon) {
 
 UniqueHIcon LargeIconOf(const std::wstring& file, bool skipShellIcon) {
     UniqueHIcon small, large;
+    // Where the shell's own icon is not asked for, neither is the small one, which nobody shows.
+    if (skipShellIcon) return XFile::ExtractLargeIcon(file, large) ? std::move(large) : UniqueHIcon();
     if (!XFile::ExtractIcons(file, small, large, skipShellIcon)) return {};
     return large;
 }
@@ -164,6 +167,50 @@ UniqueHIcon IconFromIconFile(const std::wstring& file) {
         LoadImageW(nullptr, file.c_str(), IMAGE_ICON, best->width, best->height, LR_LOADFROMFILE)));
 }
 
+// The same image from an icon file's bytes, made as LoadImage makes it from
+// the file: the system picks the image for the size asked (from the
+// directory in the form it has for resources, which names images by number
+// instead of by place) and builds the icon from that image's bytes. Nothing
+// where the file might read otherwise: the loader of files may go by each
+// image's own header rather than by the directory, so only a whole file
+// whose directory agrees with every image's header (width, height, colour
+// depth) is read here; anything else is left to the file.
+std::optional<UniqueHIcon> IconFromIconBytes(std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> directory = bytes.first(std::min<size_t>(bytes.size(), 6 + 16 * 255));
+    const auto best = IconRules::BestIconImage(directory, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    if (!best) return UniqueHIcon();  // the file gives none either: it goes by the same directory
+    auto word = [&](size_t at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
+    const size_t count = word(4);
+    std::vector<BYTE> resourceDirectory(bytes.begin(), bytes.begin() + 6);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * i;
+        const std::uint32_t width = bytes[entry] == 0 ? 256 : bytes[entry];
+        const std::uint32_t height = bytes[entry + 1] == 0 ? 256 : bytes[entry + 1];
+        const size_t size = dword(entry + 8);
+        const size_t offset = dword(entry + 12);
+        if (size < 40 || offset > bytes.size() || size > bytes.size() - offset) return std::nullopt;
+        if (dword(offset) != 40 || dword(offset + 4) != width || dword(offset + 8) != 2 * height ||
+            word(offset + 14) != word(entry + 6)) {
+            return std::nullopt;
+        }
+        resourceDirectory.insert(resourceDirectory.end(), bytes.begin() + static_cast<std::ptrdiff_t>(entry),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(entry + 12));
+        resourceDirectory.push_back(static_cast<BYTE>((i + 1) & 0xFF));
+        resourceDirectory.push_back(static_cast<BYTE>((i + 1) >> 8));
+    }
+    const int id = LookupIconIdFromDirectoryEx(resourceDirectory.data(), TRUE, best->width, best->height,
+                                               LR_DEFAULTCOLOR);
+    if (id <= 0 || static_cast<size_t>(id) > count) return std::nullopt;
+    const size_t entry = 6 + 16 * static_cast<size_t>(id - 1);
+    const size_t offset = dword(entry + 12);
+    // The call takes its bytes as writable; it gets a copy of its own.
+    std::vector<BYTE> image(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(offset + dword(entry + 8)));
+    return UniqueHIcon(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x00030000,
+                                                best->width, best->height, LR_DEFAULTCOLOR));
+}
+
 }  // namespace
 
 UniqueHIcon LoadEntryIcon(const std::wstring& file) {
@@ -182,7 +229,13 @@ UniqueHIcon LoadEntryIcon(const std::wstring& file) {
 }
 
 std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std::span<const std::uint8_t> bytes) {
-    if (IconRules::ClassifyIconSource(name) != IconRules::IconSource::Picture) return std::nullopt;
+    const IconRules::IconSource source = IconRules::ClassifyIconSource(name);
+    if (source == IconRules::IconSource::IconFile) {
+        std::optional<UniqueHIcon> icon = IconFromIconBytes(bytes);
+        if (!icon) return std::nullopt;
+        return KeepIfEntrySized(std::move(*icon));
+    }
+    if (source != IconRules::IconSource::Picture) return std::nullopt;
     const GdiPlus::Api* gdiplus = GdiPlus::Started();
     if (!gdiplus) return std::nullopt;
     const GdiPlus::MemoryImage picture = GdiPlus::LoadImageFromBytes(*gdiplus, bytes);

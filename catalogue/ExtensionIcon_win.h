@@ -22,7 +22,8 @@
 UniqueHIcon LoadEntryIcon(const std::wstring& file);
 
 // The icon LoadEntryIcon gives a file of that name holding those bytes, where
-// it can be told without the file: a picture that decodes. Nothing for every
-// other name or content (icon files, programs, other files, pictures that
-// cannot be read), whose icons only come from a file.
+// it can be told without the file: a whole icon file's whose directory agrees
+// with its images (which may be none) and a picture's that decodes. Nothing
+// for every other name or content (programs, other files, pictures that
+// cannot be read, damaged icon files), whose icons only come from a file.
 std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std::span<const std::uint8_t> bytes);

@@ -25,7 +25,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxPreferencesBytes) {
         throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
     }
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    // Room for one byte more: the parser reads the file in place up to a NUL put after it.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(size.QuadPart) + 1);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
     if (!bytes.empty() && (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
                            got != bytes.size())) {
@@ -135,7 +138,7 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
         ToolbarKeys(toolbarIds);
         toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
     }
-    for (const auto& chosen : ChromeRules::SelectExtensions(*preferences, toolbarIds, toolbarsOnly)) {
+    for (const auto& chosen : ChromeRules::SelectExtensions(std::move(*preferences), toolbarIds, toolbarsOnly)) {
         try {
             const auto& extension = chosen.extension;
             auto entry = std::make_unique<TChromeExtension>(extension.name, ChromeExtensionsFolder + extension.path,

@@ -298,9 +298,11 @@ void TFirefoxExtension::ExtractIcon() {
     const std::wstring fileName = FirefoxRules::FileName(*relative);
 
     if (IsXPIfile) {
-        // The icon is picked in memory, and a picture that decodes is drawn
-        // from there. Anything else is written out for the icon loaders,
-        // which read only files, and gone again at once.
+        // The icon is picked in memory, and an icon file or a picture that
+        // decodes is made into the icon from there. Anything else (a program,
+        // a picture that does not decode, a file the shell gives the icon of)
+        // is written out for the loaders that read only files, and gone again
+        // at once.
         const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(Path);
         if (!archive) return;
         const std::optional<PackedItems> items = PackedItems::Pick(*archive, FirefoxRules::IconFilter(fileName));

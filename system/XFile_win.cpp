@@ -42,17 +42,18 @@ HICON ShellIcon(const std::wstring& path, UINT flags, UINT wow64Flags, const wch
     return info.hIcon;
 }
 
-// The first icon inside a program file, in both sizes. Nothing when the file
-// holds no icon; else whether the large one came.
-std::optional<bool> IconsFromProgram(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon) {
+// The first icon inside a program file, in both sizes (the large one alone
+// when smallIcon is null). Nothing when the file holds no icon; else whether
+// the large one came.
+std::optional<bool> IconsFromProgram(const std::wstring& path, UniqueHIcon* smallIcon, UniqueHIcon& largeIcon) {
     RedirectionOff off;
     if (ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0) == 0) return std::nullopt;
     HICON large = nullptr;
     HICON small = nullptr;
-    ExtractIconExW(path.c_str(), 0, &large, &small, 1);
+    ExtractIconExW(path.c_str(), 0, &large, smallIcon ? &small : nullptr, 1);
     UniqueHIcon largeOwner(large);
     UniqueHIcon smallOwner(small);
-    if (smallOwner) smallIcon = std::move(smallOwner);
+    if (smallOwner) *smallIcon = std::move(smallOwner);
     if (!largeOwner) return false;
     largeIcon = std::move(largeOwner);
     return true;
@@ -235,20 +236,25 @@ void XFile::GetShortcutPath(const std::wstring& path, std::wstring& arguments, s
     }
 }
 
-bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon,
-                         bool skipShellIcon) {
+namespace {
+
+// The steps of ExtractIcons; without smallIcon no small icon is ever asked
+// for, which spares the shell half its work.
+bool ExtractIconsInto(const std::wstring& path, UniqueHIcon* smallIcon, UniqueHIcon& largeIcon, bool skipShellIcon) {
     if (FileRules::IsNetworkPath(path)) return false;
     std::wstring file = path;
     if (!file.empty()) {
-        if (UniqueHIcon small{SystemImageListIcon(file, SHGFI_SMALLICON)}) smallIcon = std::move(small);
+        if (smallIcon) {
+            if (UniqueHIcon small{SystemImageListIcon(file, SHGFI_SMALLICON)}) *smallIcon = std::move(small);
+        }
         if (UniqueHIcon large{SystemImageListIcon(file, SHGFI_LARGEICON)}) {
             largeIcon = std::move(large);
             return true;
         }
         if (FileRules::LowerExtension(file) == L".lnk") {
             std::wstring arguments, folder, target;
-            GetShortcutPath(file, arguments, folder, target);
-            if (!target.empty() && PathExists(target)) file = target;
+            XFile::GetShortcutPath(file, arguments, folder, target);
+            if (!target.empty() && XFile::PathExists(target)) file = target;
         }
         if (FileRules::LowerExtension(file) == L".exe") {
             try {
@@ -261,10 +267,9 @@ bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, Uniqu
     if (skipShellIcon) return false;
 
     try {
-        if (UniqueHIcon small{ShellIcon(file, SHGFI_ICON | SHGFI_SMALLICON, SHGFI_ICON | SHGFI_SMALLICON,
-                                        L"XFile.ExtractIcons SHGetFileInfo 1 fail")}) {
-            smallIcon = std::move(small);
-        }
+        UniqueHIcon small{ShellIcon(file, SHGFI_ICON | SHGFI_SMALLICON, SHGFI_ICON | SHGFI_SMALLICON,
+                                    L"XFile.ExtractIcons SHGetFileInfo 1 fail")};
+        if (small && smallIcon) *smallIcon = std::move(small);
         if (file.empty()) return false;
         UniqueHIcon large{ShellIcon(file, SHGFI_SYSICONINDEX | SHGFI_ICON, SHGFI_ICON,
                                     L"XFile.ExtractIcons, SHGetFileInfo 2 fail")};
@@ -274,4 +279,15 @@ bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, Uniqu
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool XFile::ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon,
+                         bool skipShellIcon) {
+    return ExtractIconsInto(path, &smallIcon, largeIcon, skipShellIcon);
+}
+
+bool XFile::ExtractLargeIcon(const std::wstring& path, UniqueHIcon& largeIcon) {
+    return ExtractIconsInto(path, nullptr, largeIcon, true);
 }

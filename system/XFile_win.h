@@ -66,4 +66,7 @@ public:
     // slot was filled; a filled slot releases the icon it held.
     static bool ExtractIcons(const std::wstring& path, UniqueHIcon& smallIcon, UniqueHIcon& largeIcon,
                              bool skipShellIcon);
+    // The large icon of ExtractIcons with skipShellIcon, the same icon, without
+    // the small one ever being made: a scan asks for hundreds.
+    static bool ExtractLargeIcon(const std::wstring& path, UniqueHIcon& largeIcon);
 };

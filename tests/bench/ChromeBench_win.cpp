@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "bench/BenchSupport_win.h"
+#include "catalogue/ChromeRules.h"
 #include "catalogue/ExtensionsChrome_win.h"
 #include "system/XFile_win.h"
+#include "system/XString.h"
 #include "system/XSystem_win.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +91,18 @@ int wmain(int argc, wchar_t** argv) {
         entries = list.size();
     });
     const double listPeak = PeakMiB();
+    // Where the listing's time goes: the parse of the file's bytes alone.
+    std::vector<double> parseTimes;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<std::uint8_t> file;
+        file.reserve(text.size() + 1);
+        file.assign(text.begin(), text.end());
+        auto start = std::chrono::steady_clock::now();
+        ChromeRules::ParsePreferences(std::move(file));
+        parseTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(parseTimes.begin(), parseTimes.end());
+    const double parseMs = parseTimes[parseTimes.size() / 2];
 
     std::vector<double> removeTimes;
     for (int r = 0; r < rounds; ++r) {
@@ -101,6 +115,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::sort(removeTimes.begin(), removeTimes.end());
     const double removeMs = removeTimes[removeTimes.size() / 2];
+
+    // Where a removal's time goes: the edit of the file's bytes in memory alone.
+    const std::vector<std::uint8_t> fileBytes(text.begin(), text.end());
+    const std::wstring middleId = XString::FromUtf8(Id(500));
+    const double editMs = MedianMs(rounds, [&] { ChromeRules::RemoveFromPreferences(fileBytes, middleId); });
 
     // What a removal cannot avoid: reading the file and putting a new one in
     // its place (written beside it, flushed, renamed over it).
@@ -121,7 +140,9 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<double>(bytes) / 1e6, rounds);
     std::printf("  plain read: median %8.1f ms, peak working set %6.1f MiB\n", readMs, readPeak);
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
+    std::printf("              of which the parse of the file's bytes %8.1f ms\n", parseMs);
     std::printf("  one Remove: median %8.1f ms\n", removeMs);
+    std::printf("              of which the edit of the file's bytes in memory %8.1f ms\n", editMs);
     std::printf("  plain read and write-and-replace: median %8.1f ms\n", rewriteMs);
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,
                 removeMs / readMs, listPeak / readPeak);

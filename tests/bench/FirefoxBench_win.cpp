@@ -2,7 +2,7 @@
 // each (one in four packed, one in ten a toolbar with an icon). It prints the
 // scan's time and peak memory next to a plain walk that only lists the same
 // folders and reads the same files (manifests, XUL files, packed archives
-// whole) without unpacking or judging anything, and the ratio of the two.
+// whole) without judging anything, and the ratio of the two.
 //
 //   firefox_bench [rounds]      (default 5; builds the tree, measures, deletes it)
 
@@ -202,10 +202,15 @@ int wmain(int argc, wchar_t** argv) {
     size_t entries = Scan(tree);
     const double scanMs = MedianMs(rounds, [&] { entries = Scan(tree); });
     const double scanPeak = PeakMiB();
-    // Where the time goes: every packed add-on is copied and unpacked (a
-    // packed toolbar twice), each time into a folder of its own.
-    const std::wstring archive = tree.profiles.front() + L"extensions\\addon0@bench.example.xpi";
-    const double unpackMs = MedianMs(rounds * 5, [&] { UnpackToTemp(archive, L";install.rdf;chrome.manifest;"); });
+    // Where the time goes in a packed add-on, as the scan reads it: its
+    // manifests straight from the archive, and a toolbar's icon from it too.
+    const std::wstring packed = tree.profiles.front() + L"extensions\\addon0@bench.example.xpi";
+    const double packedMs = MedianMs(rounds * 5, [&] { TFirefoxExtension addOn(packed); });
+    const double packedIconMs = MedianMs(rounds * 5, [&] {
+        TFirefoxExtension addOn(packed);
+        addOn.ExtractIcon();
+    });
+    const int packedAddOns = kProfiles * kAddOnsPerProfile / 4;
 
     std::printf("Firefox scan benchmark: %d profiles x %d add-ons (1 in 4 packed, %d toolbars), %d rounds\n", kProfiles,
                 kAddOnsPerProfile, tree.toolbars, rounds);
@@ -213,8 +218,9 @@ int wmain(int argc, wchar_t** argv) {
                 bytes);
     std::printf("  scan:       median %8.1f ms, peak working set %6.1f MiB (%zu toolbars listed)\n", scanMs, scanPeak,
                 entries);
-    std::printf("              one unpacking into a temporary folder and its deletion %6.1f ms (%d per scan)\n",
-                unpackMs, kProfiles * kAddOnsPerProfile / 4 + tree.toolbars / 2);
+    std::printf("              one packed add-on's manifests from its archive %6.1f ms (%d per scan),"
+                " with its icon %6.1f ms (%d per scan)\n",
+                packedMs, packedAddOns, packedIconMs, tree.toolbars / 2);
     std::printf("  ratio scan/walk: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
     PrintSidePeaks("plain walk", SidePeakMiB(rounds, L"walk", tree.firefox), "scan",
                    SidePeakMiB(rounds, L"scan", tree.firefox));

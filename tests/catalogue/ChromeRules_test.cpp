@@ -372,3 +372,78 @@ TEST(ChromePreferencesReal, EveryRealFileIsReadAndNamesItsExtensions) {
         }
     }
 }
+
+namespace {
+
+// The removal as the edit of separate lines gives it: the text split at each
+// CR LF, LF or CR, the lines edited, each written back with CR LF.
+std::string RemovedLineByLine(const std::string& text, const std::string& id) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    EditLines(lines, id);
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(ChromePreferencesEdit, TheWholeFileEditIsTheEditOfItsLines) {
+    std::vector<std::string> texts = {kPreferences};
+    std::string crOnly = kPreferences;
+    for (char& c : crOnly) c = c == '\n' ? '\r' : c;
+    texts.push_back(crOnly);
+    std::string mixed = kPreferences;  // CR LF, a blank line, markers twice on a line and inside strings
+    mixed.replace(mixed.find("\n"), 1, "\r\n\n");
+    mixed.insert(mixed.find("\"theme\""), "\"note\": \"\\\"ids\\\": [ \\\"aaaa\\\" ] \\\"aaaa\\\": {\",\n");
+    texts.push_back(mixed);
+    // A block's key twice on its line: the first one's column finds the block's end.
+    texts.push_back("{\n   \"toolbar\": [ \"qqqq\" ],\n      \"qqqq\": {} , \"qqqq\": {\n      }\n}\n");
+    // An id with a line end in it is in no line, though the text holds it across two.
+    texts.push_back("{\n   \"ids\": [ \"x\" ],\n      \"a\nb\": {\n      }\n}\n");
+    const std::filesystem::path folder = std::filesystem::path(QUILLMERE_REAL_FIXTURES) / "chrome-preferences";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::vector<std::wstring> ids = {L"aaaa", L"bbbb", L"cccc", L"missing", L"", L"a\nb", L"qqqq", L"\"", L"ids\": [ \"x"};
+        if (auto preferences = ParsePreferences(BytesOf(text))) {
+            for (const auto& extension : preferences->extensions) ids.push_back(extension.id);
+        }
+        for (const std::wstring& id : ids) {
+            SCOPED_TRACE(XString::ToUtf8(id));
+            EXPECT_EQ(Removed(text, id), RemovedLineByLine(text, XString::ToUtf8(id)));
+        }
+    }
+}
+
+TEST(ChromePreferences, SelectingFromPreferencesGivenUpSelectsTheSame) {
+    const auto preferences = ParsePreferences(BytesOf(kPreferences));
+    ASSERT_TRUE(preferences);
+    const std::vector<std::wstring> idLists[] = {{}, {L"AAAA"}, {L"bbbb", L"cccc", L"none"}};
+    for (const auto& ids : idLists) {
+        for (bool toolbarsOnly : {true, false}) {
+            const auto kept = SelectExtensions(*preferences, ids, toolbarsOnly);
+            Preferences givenUp = *preferences;
+            const auto moved = SelectExtensions(std::move(givenUp), ids, toolbarsOnly);
+            ASSERT_EQ(moved.size(), kept.size());
+            for (size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_EQ(moved[i].isToolbar, kept[i].isToolbar);
+                EXPECT_EQ(moved[i].extension.id, kept[i].extension.id);
+                EXPECT_EQ(moved[i].extension.path, kept[i].extension.path);
+                EXPECT_EQ(moved[i].extension.name, kept[i].extension.name);
+                EXPECT_EQ(moved[i].extension.description, kept[i].extension.description);
+                EXPECT_EQ(moved[i].extension.icon, kept[i].extension.icon);
+            }
+        }
+    }
+}

@@ -438,13 +438,58 @@ TEST(EntryIconFromBytes, PicturesThatDecodeGiveTheIconOfTheirFile) {
         {L"logo.tif", encoded(L"image/tiff", 3, 2), true},
         {L"logo.gif", png, true},  // GDI+ goes by the content, not the name
         {L"logo.jpg", encoded(L"image/jpeg", 16, 16), false},  // no picture by its name: the shell's icon
-        {L"logo.ico", Bytes(IconFile({{32, Red}, {16, Blue}})), false},
+        {L"logo.ico", Bytes(IconFile({{32, Red}, {16, Blue}})), true},
         {L"logo.png", damaged, false},
         {L"logo.png", {}, false},
         {L"logo.png", Bytes("not a picture"), false},
         {L"logo", png, false},
     };
     for (const Case& c : cases) ExpectIconOfItsFile(c.name, c.bytes, c.inMemory);
+}
+
+TEST(EntryIconFromBytes, IconFilesGiveTheIconOfTheirFileOrNoneAsItDoes) {
+    std::string cutShort = IconFile({{32, Blue}});
+    cutShort.resize(6 + 16 + 100);
+    std::string badOffset = IconFile({{32, Blue}});
+    badOffset[6 + 12] = '\x7f';
+    badOffset[6 + 15] = '\x7f';
+    std::string hugeSize = IconFile({{32, Blue}});
+    hugeSize[6 + 11] = '\x7f';
+    std::string claimsMore = IconFile({{32, Blue}});
+    claimsMore[4] = 2;
+    // Directories that disagree with their images: the loaders may go by either.
+    std::string fewerBits = IconFile({{32, Green}, {32, Red}});
+    fewerBits[6 + 6] = 8;
+    std::string otherSize = IconFile({{16, Green}, {32, Red}});
+    otherSize[6] = 32;
+    otherSize[6 + 1] = 32;
+    std::string png = IconFile({{32, Blue}});
+    png.replace(6 + 16, 4, "\x89PNG");
+    const struct {
+        std::string bytes;
+        bool inMemory;
+    } cases[] = {
+        {IconFile({{32, Red}}), true},
+        {IconFile({{16, Red}, {32, Blue}}), true},
+        {IconFile({{48, Green}, {32, Blue}, {16, Red}}), true},
+        {IconFile({{32, Green}, {32, Red}}), true},
+        {IconFile({{16, Red}}), true},  // no fitting image: no icon, from the directory alone
+        {IconFile({{48, Green}, {256, Blue}}), true},
+        {IconFile({}), true},
+        {"", true},
+        {"not an icon file", true},
+        {claimsMore, false},  // images read as entries past the directory's end
+        {cutShort, false},
+        {badOffset, false},
+        {hugeSize, false},
+        {fewerBits, false},
+        {otherSize, false},
+        {png, false},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::wstring name = L"case" + std::to_wstring(n) + (n % 2 ? L".ico" : L".ICO");
+        ExpectIconOfItsFile(name, Bytes(cases[n].bytes), cases[n].inMemory);
+    }
 }
 
 TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {

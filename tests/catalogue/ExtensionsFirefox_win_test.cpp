@@ -710,6 +710,55 @@ TEST_F(FirefoxSourceScan, PackedAddOnsAreReadInMemoryAsTheirUnpackedManifestsRea
     EXPECT_EQ(first->ChromeContent(), L"content twin chrome/content/");
 }
 
+// Icon files in packed add-ons are read in memory too, fitting or not: the
+// scan still writes nothing, and each packed add-on gets the icon its
+// unpacked twin gets from its file.
+TEST_F(FirefoxSourceScan, PackedIconFilesAreReadInMemoryAsTheirFilesRead) {
+    using IconFixtures::IconFile;
+    const struct {
+        const char* name;
+        std::string icon;
+    } cases[] = {
+        {"fitting", IconFile({{16, IconFixtures::Red}, {32, IconFixtures::Green}})},
+        {"unfit", IconFile({{16, IconFixtures::Red}, {48, IconFixtures::Blue}})},
+        {"no-images", IconFile({})},
+        {"no-icon-file", "not an icon file"},
+    };
+    const std::wstring packedProfile = Profile(L"packed");
+    const std::wstring folderProfile = Profile(L"folders");
+    for (const auto& c : cases) {
+        const std::string rdf = Rdf(std::string(c.name) + " Toolbar", "<em:iconURL>chrome://p/skin/logo.ico</em:iconURL>");
+        ZipWriter zip;
+        zip.Add("install.rdf", rdf);
+        zip.Add("chrome/skin/logo.ico", c.icon);
+        Packed(packedProfile, XString::FromUtf8(c.name) + L".xpi", zip);
+        Folder(folderProfile, XString::FromUtf8(c.name), rdf, {{L"chrome\\skin\\logo.ico", c.icon}});
+    }
+
+    const auto before = TempFolderState();
+    const TempFolderWatch watch;
+    ASSERT_TRUE(watch.Watching());
+    const TExtensionList packed = Scan({packedProfile});
+    EXPECT_FALSE(watch.Changed()) << "the scan touches nothing in the temporary folder";
+    EXPECT_EQ(TempFolderState(), before) << "the scan leaves the temporary folder as it found it";
+
+    const TExtensionList folders = Scan({folderProfile});
+    int withIcon = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = XString::FromUtf8(c.name);
+        const TFirefoxExtension* fromArchive = Find(packed, packedProfile + L"extensions\\" + name + L".xpi");
+        const TFirefoxExtension* fromFolder = Find(folders, folderProfile + L"extensions\\" + name + L"\\");
+        ASSERT_TRUE(fromArchive && fromFolder);
+        EXPECT_EQ(static_cast<bool>(fromArchive->Icon), static_cast<bool>(fromFolder->Icon));
+        EXPECT_EQ(IconColour(fromArchive->Icon.Get()), IconColour(fromFolder->Icon.Get()));
+        withIcon += static_cast<bool>(fromFolder->Icon);
+    }
+    if (GetSystemMetrics(SM_CXICON) == 32 && GetSystemMetrics(SM_CYICON) == 32) {
+        EXPECT_EQ(withIcon, 1) << "only the fitting icon file gives an icon";
+    }
+}
+
 // ---- Registered add-ons ----------------------------------------------------
 
 using FirefoxSourceRegistry = FirefoxSourceTest;

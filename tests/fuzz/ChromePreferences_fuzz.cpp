@@ -1,13 +1,17 @@
-// Random Preferences texts and ids: reading never fails badly, and the edit
-// touches no line other than the ones it reports.
+// Random Preferences texts and ids: reading never fails badly and comes out
+// as the tree reader's did, and the edit touches no line other than the ones
+// it reports.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/ChromePreferencesReader.h"
 #include "catalogue/ChromeRules.h"
+#include "support/PreferencesTree.h"
 
 using namespace ChromeRules;
 
@@ -19,6 +23,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t textSize = size - 1 - idLength;
 
     ParsePreferences(Bytes(text, textSize));
+    const std::string_view utf8(reinterpret_cast<const char*>(text), textSize);
+    const std::string copy(utf8);
+    const auto tree = PreferencesTree::Read(copy);
+    // Each parse changes the text it reads: each gets a copy of its own.
+    std::string forPlain = copy, forDispatch = copy, forSse2 = copy;
+    std::vector<std::optional<Preferences>> reads = {PreferencesParsers::Plain(forPlain.data()),
+                                                     ReadPreferencesText(forDispatch.data(), forDispatch.size())};
+    // The SSE2 parser alone lets control characters 0x1A to 0x1F through in strings.
+    if (!PreferencesParsers::LateControlBytes(copy.data(), copy.size())) {
+        reads.push_back(PreferencesParsers::Sse2(forSse2.data()));
+    }
+    for (const auto& read : reads) {
+        if (read.has_value() != tree.has_value()) std::abort();
+        if (!tree) continue;
+        if (read->toolbarIds != tree->toolbarIds || read->extensions.size() != tree->extensions.size()) std::abort();
+        for (std::size_t i = 0; i < tree->extensions.size(); ++i) {
+            const Extension& a = read->extensions[i];
+            const Extension& b = tree->extensions[i];
+            if (a.id != b.id || a.path != b.path || a.name != b.name || a.description != b.description ||
+                a.icon != b.icon) {
+                std::abort();
+            }
+        }
+    }
 
     std::vector<std::string> lines;
     std::string current;

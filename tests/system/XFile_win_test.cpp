@@ -201,4 +201,62 @@ TEST(XFileIcons, NetworkPathsAreRefusedWithoutTouchingTheSlots) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// An icon's colour and mask pixels, as 32-bit rows; empty for no icon.
+std::vector<std::uint32_t> IconPixels(HICON icon) {
+    std::vector<std::uint32_t> pixels;
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return pixels;
+    UniqueGdiObj colour(info.hbmColor);
+    UniqueGdiObj mask(info.hbmMask);
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    for (HBITMAP bitmap : {info.hbmColor, info.hbmMask}) {
+        BITMAP shape{};
+        if (!bitmap || !GetObjectW(bitmap, sizeof(shape), &shape)) continue;
+        BITMAPINFO header{};
+        header.bmiHeader.biSize = sizeof(header.bmiHeader);
+        header.bmiHeader.biWidth = shape.bmWidth;
+        header.bmiHeader.biHeight = -shape.bmHeight;
+        header.bmiHeader.biPlanes = 1;
+        header.bmiHeader.biBitCount = 32;
+        header.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint32_t> rows(static_cast<size_t>(shape.bmWidth) * static_cast<size_t>(shape.bmHeight));
+        GetDIBits(dc.Get(), bitmap, 0, static_cast<UINT>(shape.bmHeight), rows.data(), &header, DIB_RGB_COLORS);
+        pixels.push_back(static_cast<std::uint32_t>(shape.bmWidth));
+        pixels.insert(pixels.end(), rows.begin(), rows.end());
+    }
+    return pixels;
+}
+
+TEST(XFileIcons, TheLargeIconAloneIsTheLargeIconOfBoth) {
+    TempFolder temp;
+    const std::wstring link = (temp.Path() / L"Quillmere.lnk").wstring();
+    MakeShortcut(link, BesideTestProgram(L"quillmere.exe"), L"", temp.Str());
+    const std::wstring files[] = {
+        BesideTestProgram(L"quillmere.exe"),
+        BesideTestProgram(L"fixtures\\version_match.dll"),
+        temp.Write(L"notes.txt", "hello"),
+        temp.Write(L"not-a-program.exe", "MZ but nothing more"),
+        link,
+        (temp.Path() / L"gone.exe").wstring(),
+        (temp.Path() / L"gone.xyz").wstring(),
+        L"\\\\quillmere-no-host\\share\\toolbar.exe",
+        L"",
+    };
+    for (const std::wstring& file : files) {
+        SCOPED_TRACE(testing::Message() << fs::path(file).string());
+        UniqueHIcon small, both, alone = JunkIcon();
+        const HICON junk = alone.Get();
+        LogCapture log;
+        const bool found = XFile::ExtractIcons(file, small, both, true);
+        EXPECT_EQ(XFile::ExtractLargeIcon(file, alone), found);
+        if (!found) {
+            EXPECT_EQ(alone.Get(), junk) << "a slot not filled keeps its icon";
+            continue;
+        }
+        EXPECT_EQ(IconPixels(alone.Get()), IconPixels(both.Get()));
+        EXPECT_FALSE(IconPixels(alone.Get()).empty());
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Reads what the catalogue needs from a Preferences text in one pass over it,
+// keeping nothing but the few members it takes: a Preferences file is mostly
+// data about other things (a manifest's "key" alone is kilobytes long), and
+// building a tree of all of it cost more than reading the file. The whole
+// text is still checked as JSON, with the same lenient rules, so a damaged
+// file is refused wherever the damage lies.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "catalogue/ChromeRules.h"
+
+namespace ChromeRules {
+
+// The text is read up to its first NUL; text[length] must be one. It is
+// parsed in place: its strings are unescaped over it, so it is changed, and
+// nothing of it is copied. Comments,
+// trailing commas, NaN and infinities pass, and anything after the first
+// complete value is ignored. Where a member occurs twice the first one
+// counts, whatever its type; a member of the wrong type reads as empty.
+// Nothing for a text that is not JSON. Where the processor has SSE2, the
+// parser scans strings and blanks sixteen bytes at a time.
+std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length);
+
+// The same for a text that need not end in a NUL (it is copied to get one).
+std::optional<Preferences> ReadPreferencesText(std::string_view text);
+
+// Each build of the parser on its own, for the tests that hold them to each
+// other. The SSE2 one only where the processor has SSE2, and only for texts
+// without LateControlBytes: RapidJSON's SSE2 scan of strings lets the
+// control characters 0x1A to 0x1F through, which the plain parser (rightly)
+// refuses.
+namespace PreferencesParsers {
+bool HasSse2();
+bool LateControlBytes(const char* text, std::size_t length);
+std::optional<Preferences> Plain(char* text);
+std::optional<Preferences> Sse2(char* text);
+}  // namespace PreferencesParsers
+
+}  // namespace ChromeRules
