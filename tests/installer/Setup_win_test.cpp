@@ -21,6 +21,7 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/RawRegistry_win.h"
+#include "support/Screenshot_win.h"
 #include "support/TestFiles_win.h"
 #include "support/TestHttpServer_win.h"
 #include "system/XString.h"
@@ -148,6 +149,30 @@ UninstallRun RunUninstaller(const std::wstring& command) {
     GetExitCodeProcess(work.Get(), &code);
     run.work = code;
     return run;
+}
+
+// The visible dialog of the process, whatever its title (the setup program's
+// titles are in the language chosen).
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner != search->process || !IsWindowVisible(window) || std::wstring(className) != L"#32770") return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND DialogOf(DWORD process) {
+    DialogSearch search{process, nullptr};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 BOOL CALLBACK AddIconPicture(HMODULE from, LPCWSTR, LPWSTR name, LONG_PTR pictures) {
@@ -360,6 +385,61 @@ TEST_F(SetupProgramTest, ScanOfTheInstalledMachineDoesNotListQuillmere) {
 
     EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
     ExpectNothingInstalled();
+}
+
+// The language dialog of an interactive run: the five languages, the system's
+// preselected; the one chosen is the one the program reads.
+TEST_F(SetupProgramTest, InteractiveInstallWritesTheChosenLanguage) {
+    const std::vector<std::pair<std::wstring, DWORD>> languages = {
+        {L"English", 1}, {L"Deutsch", 2}, {L"Fran\u00e7ais", 3}, {L"Espa\u00f1ol", 4}, {L"Italiano", 5}};
+    for (const auto& [language, number] : languages) {
+        SCOPED_TRACE(XString::ToUtf8(language));
+        ChildProcess setup(SetupProgram(), L"");
+        HWND dialog = setup.WaitForWindow(L"Installer Language", 30000);
+        ASSERT_TRUE(dialog);
+        HWND list = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr);
+        ASSERT_TRUE(list);
+        std::set<std::wstring> offered;
+        const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t item[128] = {};
+            SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+            offered.insert(item);
+        }
+        std::set<std::wstring> names;
+        for (const auto& entry : languages) names.insert(entry.first);
+        EXPECT_EQ(offered, names);
+        wchar_t selected[128] = {};
+        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(list, CB_GETCURSEL, 0, 0)),
+                     reinterpret_cast<LPARAM>(selected));
+        EXPECT_EQ(selected, languages[PreselectedLanguage() - 1].first);
+        if (number == 1) EXPECT_TRUE(Screenshots::Save(dialog, L"setup-language"));
+
+        const auto at = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(language.c_str()));
+        ASSERT_NE(at, CB_ERR);
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        // Through the pages with their default button (Install, then Finish).
+        bool pictured = number != 2;
+        const bool ended = WaitUntil(
+            [&] {
+                if (!setup.Running()) return true;
+                HWND page = DialogOf(setup.Id());
+                HWND next = page ? GetDlgItem(page, IDOK) : nullptr;
+                if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return false;
+                if (!pictured) pictured = Screenshots::Save(page, L"setup-folder-page-german");
+                PostMessageW(next, BM_CLICK, 0, 0);
+                Sleep(300);
+                return false;
+            },
+            60000, 200);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(setup.WaitForExit(0), std::optional<DWORD>(0));
+        EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64), std::optional<DWORD>(number));
+        EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
+        ExpectNothingInstalled();
+    }
 }
 
 TEST(SetupProgramFile, CarriesTheProgramsVersionAndIcon) {
