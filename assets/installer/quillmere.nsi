@@ -234,7 +234,8 @@ Section "${PRODUCT}" SectionProgram
 SectionEnd
 
 ; Removes what the installer put there and nothing else: a file someone put in
-; the folder stays, and the folder with it.
+; the folder stays, and the folder with it. What the program writes for itself
+; (its per-user flags and settings) is not the installer's and stays.
 Section "Uninstall"
   Call un.RequireQuillmereClosed
 
@@ -252,6 +253,14 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The language chosen at install time, for the user who removes it; the
+  ; maker's key goes too when nothing else is in it.
+  DeleteRegValue HKCU "${LANGUAGE_KEY}" "${LANGUAGE_VALUE}"
+  EnumRegKey $R0 HKCU "${LANGUAGE_KEY}" 0
+  EnumRegValue $R1 HKCU "${LANGUAGE_KEY}" 0
+  ${If} "$R0$R1" == ""
+    DeleteRegKey HKCU "${LANGUAGE_KEY}"
+  ${EndIf}
   ; A folder that is the current one cannot go.
   SetOutPath "$TEMP"
   RMDir "$INSTDIR"

@@ -312,6 +312,24 @@ TEST_F(SetupProgramTest, SilentInstallPlacesTheProgramTheShortcutAndTheEntry) {
     EXPECT_EQ(UninstallReports(), 1u);
 }
 
+// The language value goes with the installation; the maker's key goes only
+// when nothing else is in it.
+TEST_F(SetupProgramTest, UninstallRemovesTheLanguageValueOnly) {
+    for (const bool othersThere : {false, true}) {
+        SCOPED_TRACE(othersThere ? "a value of its own in the maker's key" : "nothing else in the maker's key");
+        RawRegistry::DeleteTree(HKEY_CURRENT_USER, kLanguageKey, View::View64);
+        if (othersThere) RawRegistry::SetDword(HKEY_CURRENT_USER, kLanguageKey, L"Other", 7, View::View64);
+        ASSERT_EQ(Install(), std::optional<DWORD>(0));
+        ASSERT_TRUE(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64));
+        EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
+        EXPECT_FALSE(RawRegistry::GetValue(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64));
+        EXPECT_EQ(RawRegistry::KeyExists(HKEY_CURRENT_USER, kLanguageKey, View::View64), othersThere);
+        if (othersThere) {
+            EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Other", View::View64), std::optional<DWORD>(7));
+        }
+    }
+}
+
 TEST_F(SetupProgramTest, UninstallClosesTheRunningProgramReportsOnceAndKeepsForeignFiles) {
     ASSERT_EQ(Install(), std::optional<DWORD>(0));
     ChildProcess program(Installed(L"quillmere.exe"), L"");
@@ -344,6 +362,7 @@ TEST_F(SetupProgramTest, UninstallChangesNothingWhileQuillmereDoesNotEnd) {
         EXPECT_TRUE(fs::exists(Installed(L"uninstall.exe")));
         EXPECT_TRUE(fs::exists(link_));
         EXPECT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kEntry, View::Default32));
+        EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64));
         EXPECT_EQ(UninstallReports(), 0u);
     }
     EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
