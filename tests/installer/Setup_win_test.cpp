@@ -23,6 +23,7 @@
 #include "support/RawRegistry_win.h"
 #include "support/Screenshot_win.h"
 #include "support/TestFiles_win.h"
+#include "support/TempFolder_win.h"
 #include "support/TestHttpServer_win.h"
 #include "system/XString.h"
 
@@ -310,6 +311,22 @@ TEST_F(SetupProgramTest, SilentInstallPlacesTheProgramTheShortcutAndTheEntry) {
     ExpectNothingInstalled();
     EXPECT_FALSE(fs::exists(folder_));
     EXPECT_EQ(UninstallReports(), 1u);
+}
+
+TEST_F(SetupProgramTest, SilentInstallGoesIntoTheChosenFolder) {
+    TempFolder temp;
+    const std::wstring chosen = temp.Str() + L"\\Chosen Place\\Quillmere";
+    ChildProcess setup(SetupProgram(), L"/S /D=" + chosen);
+    ASSERT_EQ(setup.WaitForExit(kRunTimeoutMs), std::optional<DWORD>(0));
+    for (const auto& name : kProgramFiles) EXPECT_TRUE(fs::exists(chosen + L"\\" + name)) << XString::ToUtf8(name);
+    EXPECT_FALSE(fs::exists(folder_));
+    EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kEntry, L"InstallLocation", View::Default32),
+              std::optional<std::wstring>(chosen));
+    EXPECT_EQ(LinkTarget(link_), chosen + L"\\quillmere.exe");
+
+    EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
+    ExpectNothingInstalled();
+    EXPECT_FALSE(fs::exists(chosen));
 }
 
 // The language value goes with the installation; the maker's key goes only
