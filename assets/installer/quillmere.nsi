@@ -111,7 +111,6 @@ Function ${un}CloseRunningQuillmere
   Push $R4
   Push $R5
   StrCpy $R0 "closed"
-  System::Call 'kernel32::GetTickCount() i .R1'
   ${Do}
     System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${INSTANCE_MUTEX}") p .R2'
     ${If} $R2 = 0
@@ -127,6 +126,8 @@ Function ${un}CloseRunningQuillmere
           ${Break}
         ${EndIf}
       ${EndIf}
+      ; The time to close runs from here, however long the question took.
+      System::Call 'kernel32::GetTickCount() i .R1'
     ${EndIf}
     System::Call 'kernel32::GetTickCount() i .R2'
     IntOp $R2 $R2 - $R1

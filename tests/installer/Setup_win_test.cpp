@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -115,43 +116,6 @@ DWORD PreselectedLanguage() {
     return found == numbers.end() ? 1 : found->second;
 }
 
-// The uninstaller hands its work to a copy of itself in the temporary folder
-// and ends at once; the copy is the child of that first process, and its exit
-// code is the uninstall's. Both are waited for; a copy still running at the end
-// of the time is stopped by its own handle.
-struct UninstallRun {
-    std::optional<DWORD> handOver;
-    std::optional<DWORD> work;
-};
-
-UninstallRun RunUninstaller(const std::wstring& command) {
-    UninstallRun run;
-    // A quoted program path and its arguments, as the entry holds them.
-    const size_t close = command.find(L'"', 1);
-    if (command.empty() || command[0] != L'"' || close == std::wstring::npos) return run;
-    ChildProcess first(command.substr(1, close - 1), command.substr(std::min(command.size(), close + 2)));
-    run.handOver = first.WaitForExit(kRunTimeoutMs);
-    if (!run.handOver) return run;
-
-    UniqueHandle work;
-    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{sizeof(entry)};
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more && !work; more = Process32NextW(snapshot.Get(), &entry)) {
-        if (entry.th32ParentProcessID != first.Id()) continue;
-        work.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-    }
-    if (!work) return run;
-    if (WaitForSingleObject(work.Get(), kRunTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(work.Get(), 255);
-        WaitForSingleObject(work.Get(), 10000);
-        return run;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(work.Get(), &code);
-    run.work = code;
-    return run;
-}
-
 // The visible dialog of the process, whatever its title (the setup program's
 // titles are in the language chosen).
 struct DialogSearch {
@@ -174,6 +138,81 @@ HWND DialogOf(DWORD process) {
     DialogSearch search{process, nullptr};
     EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK AddText(HWND window, LPARAM texts) {
+    wchar_t text[512] = {};
+    if (GetWindowTextW(window, text, 512) > 0) reinterpret_cast<std::set<std::wstring>*>(texts)->insert(text);
+    return TRUE;
+}
+
+// A person going through an interactive run, taking every default: each step
+// notes the texts of the process's visible dialog (and pictures it, when
+// `pictures` names the pictures), then clicks its default button.
+struct ClickThrough {
+    std::wstring pictures;
+    std::set<std::wstring> seen;
+    int steps = 0;
+
+    void Step(DWORD process) {
+        HWND page = DialogOf(process);
+        HWND next = page ? GetDlgItem(page, IDOK) : nullptr;
+        if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return;
+        EnumChildWindows(page, AddText, reinterpret_cast<LPARAM>(&seen));
+        ++steps;
+        if (!pictures.empty()) EXPECT_TRUE(Screenshots::Save(page, pictures + L"-" + std::to_wstring(steps)));
+        PostMessageW(next, BM_CLICK, 0, 0);
+        Sleep(300);
+    }
+};
+
+// The uninstaller hands its work to a copy of itself in the temporary folder
+// and ends at once; the copy is the child of that first process, and its exit
+// code is the uninstall's. Both are waited for; a copy still running at the end
+// of the time is stopped by its own handle.
+struct UninstallRun {
+    std::optional<DWORD> handOver;
+    std::optional<DWORD> work;
+};
+
+// `drive`, when given, is called with the copy's process id while it runs.
+UninstallRun RunUninstaller(const std::wstring& command, const std::function<void(DWORD)>& drive = {}) {
+    UninstallRun run;
+    // A quoted program path and its arguments, as the entry holds them.
+    const size_t close = command.find(L'"', 1);
+    if (command.empty() || command[0] != L'"' || close == std::wstring::npos) return run;
+    ChildProcess first(command.substr(1, close - 1), command.substr(std::min(command.size(), close + 2)));
+    run.handOver = first.WaitForExit(kRunTimeoutMs);
+    if (!run.handOver) return run;
+
+    UniqueHandle work;
+    DWORD workId = 0;
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more && !work; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (entry.th32ParentProcessID != first.Id()) continue;
+        work.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        workId = entry.th32ProcessID;
+    }
+    if (!work) return run;
+    if (drive) {
+        WaitUntil(
+            [&] {
+                if (WaitForSingleObject(work.Get(), 0) == WAIT_OBJECT_0) return true;
+                drive(workId);
+                return false;
+            },
+            kRunTimeoutMs, 200);
+    }
+    if (WaitForSingleObject(work.Get(), kRunTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(work.Get(), 255);
+        WaitForSingleObject(work.Get(), 10000);
+        return run;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(work.Get(), &code);
+    run.work = code;
+    return run;
 }
 
 BOOL CALLBACK AddIconPicture(HMODULE from, LPCWSTR, LPWSTR name, LONG_PTR pictures) {
@@ -329,6 +368,23 @@ TEST_F(SetupProgramTest, SilentInstallGoesIntoTheChosenFolder) {
     EXPECT_FALSE(fs::exists(chosen));
 }
 
+TEST_F(SetupProgramTest, InteractiveUninstallAsksBeforeClosingTheRunningProgram) {
+    ASSERT_EQ(Install(), std::optional<DWORD>(0));
+    ChildProcess program(Installed(L"quillmere.exe"), L"");
+    ASSERT_TRUE(program.WaitForWindow(L"Quillmere", 20000));
+    const std::wstring command =
+        ReadText(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString", View::Default32).value_or(L"");
+
+    ClickThrough person{L"uninstall"};
+    const UninstallRun run = RunUninstaller(command, [&](DWORD process) { person.Step(process); });
+    EXPECT_EQ(run.work, std::optional<DWORD>(0));
+    EXPECT_EQ(program.WaitForExit(0), std::optional<DWORD>(0));
+    if (PreselectedLanguage() == 1) EXPECT_TRUE(person.seen.count(L"Quillmere is running. Choose OK to close it and go on."));
+    ExpectNothingInstalled();
+    EXPECT_FALSE(fs::exists(folder_));
+    EXPECT_EQ(UninstallReports(), 1u);
+}
+
 // The language value goes with the installation; the maker's key goes only
 // when nothing else is in it.
 TEST_F(SetupProgramTest, UninstallRemovesTheLanguageValueOnly) {
@@ -456,17 +512,13 @@ TEST_F(SetupProgramTest, InteractiveInstallWritesTheChosenLanguage) {
         ASSERT_NE(at, CB_ERR);
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
         PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 20000));
         // Through the pages with their default button (Install, then Finish).
-        bool pictured = number != 2;
+        ClickThrough person{number == 2 ? L"setup-german" : L""};
         const bool ended = WaitUntil(
             [&] {
                 if (!setup.Running()) return true;
-                HWND page = DialogOf(setup.Id());
-                HWND next = page ? GetDlgItem(page, IDOK) : nullptr;
-                if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return false;
-                if (!pictured) pictured = Screenshots::Save(page, L"setup-folder-page-german");
-                PostMessageW(next, BM_CLICK, 0, 0);
-                Sleep(300);
+                person.Step(setup.Id());
                 return false;
             },
             60000, 200);
