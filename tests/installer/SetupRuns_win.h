@@ -100,8 +100,9 @@ inline DWORD PreselectedLanguage() {
     return found == numbers.end() ? 1 : found->second;
 }
 
-// The visible dialog of the process, whatever its title (the setup program's
-// titles are in the language chosen).
+// The visible dialog of the process that waits for an answer (its default
+// button enabled), whatever its title (the setup program's titles are in the
+// language chosen).
 struct DialogSearch {
     DWORD process;
     HWND found;
@@ -114,6 +115,10 @@ inline BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     if (owner != search->process || !IsWindowVisible(window) || std::wstring(className) != L"#32770") return TRUE;
+    // The wizard stays up behind a message box, its button disabled: the
+    // dialog wanted is the one that can be answered.
+    HWND next = GetDlgItem(window, IDOK);
+    if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -179,16 +184,15 @@ inline UninstallRun RunUninstaller(const std::wstring& command, const std::funct
         workId = entry.th32ProcessID;
     }
     if (!work) return run;
-    if (drive) {
-        WaitUntil(
-            [&] {
-                if (WaitForSingleObject(work.Get(), 0) == WAIT_OBJECT_0) return true;
-                drive(workId);
-                return false;
-            },
-            kRunTimeoutMs, 200);
-    }
-    if (WaitForSingleObject(work.Get(), kRunTimeoutMs) != WAIT_OBJECT_0) {
+    const bool ended = drive ? WaitUntil(
+                                   [&] {
+                                       if (WaitForSingleObject(work.Get(), 0) == WAIT_OBJECT_0) return true;
+                                       drive(workId);
+                                       return false;
+                                   },
+                                   kRunTimeoutMs, 200)
+                             : WaitForSingleObject(work.Get(), kRunTimeoutMs) == WAIT_OBJECT_0;
+    if (!ended) {
         TerminateProcess(work.Get(), 255);
         WaitForSingleObject(work.Get(), 10000);
         return run;
