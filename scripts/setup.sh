@@ -14,6 +14,7 @@ packages=(
   rapidjson-dev
   clang libclang-rt-14-dev
   imagemagick
+  nsis
   fonts-liberation fontconfig
 )
 

@@ -37,7 +37,7 @@ if bash scripts/wine-env.sh can-run-32 build/windows/wine; then
 else
   echo "note: this host cannot run 32-bit programs, so the 32-bit build's Wine tests are left to windows-x64"
   run_preset windows -LE wine
-  note "windows: only the file checks ran; this host cannot run 32-bit programs, so the 32-bit program's Wine tests did NOT run"
+  note "windows: only the file checks ran (the programs' and the setup program's); this host cannot run 32-bit programs, so the 32-bit program's Wine tests, the setup program's included, did NOT run"
 fi
 run_preset windows-x64
 note "windows-x64: the 64-bit build's Wine tests ran"

@@ -1,0 +1,206 @@
+#pragma once
+// Running the setup program and its uninstaller from a test, and reading back
+// what they leave: registry values, files, shortcuts and the dialogs of an
+// interactive run.
+
+#include <windows.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "support/ChildProcess_win.h"
+#include "support/RawRegistry_win.h"
+#include "support/Screenshot_win.h"
+#include "system/Handles_win.h"
+
+namespace SetupRuns {
+
+using RawRegistry::View;
+
+inline constexpr DWORD kRunTimeoutMs = 120000;
+
+inline std::optional<std::wstring> ReadText(HKEY root, const std::wstring& key, const std::wstring& name, View view) {
+    auto value = RawRegistry::GetValue(root, key, name, view);
+    if (!value || value->type != REG_SZ) return std::nullopt;
+    std::wstring text(reinterpret_cast<const wchar_t*>(value->data.data()), value->data.size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+inline std::optional<DWORD> ReadDword(HKEY root, const std::wstring& key, const std::wstring& name, View view) {
+    auto value = RawRegistry::GetValue(root, key, name, view);
+    if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD)) return std::nullopt;
+    DWORD number = 0;
+    std::copy(value->data.begin(), value->data.end(), reinterpret_cast<BYTE*>(&number));
+    return number;
+}
+
+// The folder Windows gives a 32-bit program for "Program Files".
+inline std::wstring ProgramFiles32() {
+    return ReadText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir",
+                    View::Default32)
+        .value_or(L"");
+}
+
+inline std::wstring CommonPrograms() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+inline std::string Bytes(const std::wstring& file) {
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::set<std::wstring> Listing(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.insert(entry.path().filename().wstring());
+    return names;
+}
+
+inline std::wstring LinkTarget(const std::wstring& link) {
+    IShellLinkW* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shellLink)))) {
+        return L"";
+    }
+    std::wstring target;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t path[MAX_PATH] = {};
+        if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+            SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) {
+            target = path;
+        }
+        file->Release();
+    }
+    shellLink->Release();
+    return target;
+}
+
+// The program's number of the language the setup program preselects: the
+// system's user-interface language when it is one of the five, else English.
+inline DWORD PreselectedLanguage() {
+    const std::map<WORD, DWORD> numbers = {
+        {LANG_GERMAN, 2}, {LANG_FRENCH, 3}, {LANG_SPANISH, 4}, {LANG_ITALIAN, 5}};
+    auto found = numbers.find(PRIMARYLANGID(GetUserDefaultUILanguage()));
+    return found == numbers.end() ? 1 : found->second;
+}
+
+// The visible dialog of the process that waits for an answer (its default
+// button enabled), whatever its title (the setup program's titles are in the
+// language chosen).
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner != search->process || !IsWindowVisible(window) || std::wstring(className) != L"#32770") return TRUE;
+    // The wizard stays up behind a message box, its button disabled: the
+    // dialog wanted is the one that can be answered.
+    HWND next = GetDlgItem(window, IDOK);
+    if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+inline HWND DialogOf(DWORD process) {
+    DialogSearch search{process, nullptr};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+inline BOOL CALLBACK AddText(HWND window, LPARAM texts) {
+    wchar_t text[512] = {};
+    if (GetWindowTextW(window, text, 512) > 0) reinterpret_cast<std::set<std::wstring>*>(texts)->insert(text);
+    return TRUE;
+}
+
+// A person going through an interactive run, taking every default: each step
+// notes the texts of the process's visible dialog (and pictures it, when
+// `pictures` names the pictures), then clicks its default button.
+struct ClickThrough {
+    std::wstring pictures;
+    std::set<std::wstring> seen;
+    int steps = 0;
+
+    void Step(DWORD process) {
+        HWND page = DialogOf(process);
+        HWND next = page ? GetDlgItem(page, IDOK) : nullptr;
+        if (!next || !IsWindowVisible(next) || !IsWindowEnabled(next)) return;
+        EnumChildWindows(page, AddText, reinterpret_cast<LPARAM>(&seen));
+        ++steps;
+        if (!pictures.empty()) EXPECT_TRUE(Screenshots::Save(page, pictures + L"-" + std::to_wstring(steps)));
+        PostMessageW(next, BM_CLICK, 0, 0);
+        Sleep(300);
+    }
+};
+
+// The uninstaller hands its work to a copy of itself in the temporary folder
+// and ends at once; the copy is the child of that first process, and its exit
+// code is the uninstall's. Both are waited for; a copy still running at the end
+// of the time is stopped by its own handle.
+struct UninstallRun {
+    std::optional<DWORD> handOver;
+    std::optional<DWORD> work;
+};
+
+// `drive`, when given, is called with the copy's process id while it runs.
+inline UninstallRun RunUninstaller(const std::wstring& command, const std::function<void(DWORD)>& drive = {}) {
+    UninstallRun run;
+    // A quoted program path and its arguments, as the entry holds them.
+    const size_t close = command.find(L'"', 1);
+    if (command.empty() || command[0] != L'"' || close == std::wstring::npos) return run;
+    ChildProcess first(command.substr(1, close - 1), command.substr(std::min(command.size(), close + 2)));
+    run.handOver = first.WaitForExit(kRunTimeoutMs);
+    if (!run.handOver) return run;
+
+    UniqueHandle work;
+    DWORD workId = 0;
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more && !work; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (entry.th32ParentProcessID != first.Id()) continue;
+        work.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        workId = entry.th32ProcessID;
+    }
+    if (!work) return run;
+    const bool ended = drive ? WaitUntil(
+                                   [&] {
+                                       if (WaitForSingleObject(work.Get(), 0) == WAIT_OBJECT_0) return true;
+                                       drive(workId);
+                                       return false;
+                                   },
+                                   kRunTimeoutMs, 200)
+                             : WaitForSingleObject(work.Get(), kRunTimeoutMs) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(work.Get(), 255);
+        WaitForSingleObject(work.Get(), 10000);
+        return run;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(work.Get(), &code);
+    run.work = code;
+    return run;
+}
+
+}  // namespace SetupRuns
