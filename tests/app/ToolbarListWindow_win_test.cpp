@@ -52,7 +52,7 @@ void SendKey(WORD key) {
 
 // One or two left clicks at a screen point, with the real mouse.
 void ClickAt(POINT at, int clicks = 1) {
-    MoveMouse(at.x, at.y);
+    MoveMouseThere(at.x, at.y);
     for (int i = 0; i < clicks; ++i) {
         INPUT press[2]{};
         press[0].type = press[1].type = INPUT_MOUSE;

@@ -135,7 +135,7 @@ double WindowRemoval(RemovalEntry& entry) {
     const std::optional<POINT> box = list.CheckBoxPoint(row);
     if (!box) return Failed("no check box found");
     SetForegroundWindow(run->Window());
-    MoveMouse(box->x, box->y);
+    MoveMouseThere(box->x, box->y);
     INPUT press[2]{};
     press[0].type = press[1].type = INPUT_MOUSE;
     press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;

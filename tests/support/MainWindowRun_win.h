@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,17 @@ inline void MoveMouse(int x, int y) {
     SendInput(1, &move, sizeof(INPUT));
 }
 
+// Moves the real mouse pointer and waits until the system has it there, so
+// that a press sent next lands where the pointer was sent and not where it
+// was before (under Wine the move reaches the display a moment later).
+inline void MoveMouseThere(int x, int y) {
+    MoveMouse(x, y);
+    const ULONGLONG end = GetTickCount64() + 2000;
+    POINT at{};
+    while (GetCursorPos(&at) && (std::abs(at.x - x) > 1 || std::abs(at.y - y) > 1) && GetTickCount64() < end) Sleep(5);
+    Sleep(20);
+}
+
 inline POINT CentreOf(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
@@ -68,7 +80,7 @@ inline POINT CentreOf(HWND window) {
 // A left click at the middle of the window, with the real mouse.
 inline void Click(HWND window) {
     const POINT at = CentreOf(window);
-    MoveMouse(at.x, at.y);
+    MoveMouseThere(at.x, at.y);
     INPUT clicks[2]{};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
     clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
