@@ -41,6 +41,13 @@ load_display() {
   fi
 }
 
+# Whether a window manager runs on $DISPLAY: the ones of today announce
+# themselves on the root window (EWMH).
+has_window_manager() {
+  command -v xprop >/dev/null 2>&1 || return 1
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 case "$action" in
 can-run-32)
   # 32-bit Windows programs need Wine's 32-bit loader, which needs a kernel
@@ -76,8 +83,17 @@ start)
     echo "creating Wine prefix $WINEPREFIX"
     "$wine" wineboot.exe -i </dev/null >"$dir/wineboot.log" 2>&1
   fi
-  "$wine" cmd.exe /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
-  echo "Wine ready: prefix $WINEPREFIX, display $DISPLAY"
+  # Wine hands its top-level windows to the window manager and, when one is
+  # hidden or moved, waits up to two seconds for the manager to confirm it;
+  # with none on the display (our Xvfb runs none) every dialog that closes
+  # costs those two seconds. There Wine places its windows itself.
+  # QUILLMERE_WINE_MANAGED=Y or N overrides the guess (a manager that does
+  # not announce itself, or a measurement of the wait).
+  if [ -n "${QUILLMERE_WINE_MANAGED:-}" ]; then managed=$QUILLMERE_WINE_MANAGED
+  elif has_window_manager; then managed=Y; else managed=N; fi
+  "$wine" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$managed" /f \
+    </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  echo "Wine ready: prefix $WINEPREFIX, display $DISPLAY, windows managed by the display's window manager: $managed"
   ;;
 run)
   shift 2
