@@ -123,8 +123,20 @@ int RowOf(const RemoteListView& list, const std::string& name) {
     return -1;
 }
 
+// The parts of one removal in the window that a person waits for.
+struct RemovalSteps {
+    std::vector<double> clickToConfirmation;  // Uninstall pressed to the confirmation answering
+    std::vector<double> yesToEnd;             // Yes to the end message
+};
+
+// Whether the window's thread takes messages again.
+bool Answers(HWND window) {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kLimitMs, &ignored) != 0;
+}
+
 // Yes to the end message plus Ok to the new total, in the window.
-double WindowRemoval(RemovalEntry& entry) {
+double WindowRemoval(RemovalEntry& entry, RemovalSteps& steps) {
     entry.Place();
     std::unique_ptr<MainWindowRun> run;
     if (StartToTotal(run) < 0) return Failed("no first scan");
@@ -142,14 +154,17 @@ double WindowRemoval(RemovalEntry& entry) {
     press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, press, sizeof(INPUT));
     if (!Poll([&] { return list.Checked(row); })) return Failed("the click did not check it");
+    const Clock::time_point click = Clock::now();
     Click(run->Control(TForm1::kButton1));
     HWND confirmation = DialogWith(*run, TForm2b::kButton1);
-    if (!confirmation) return Failed("no confirmation");
+    if (!confirmation || !Answers(confirmation)) return Failed("no confirmation");
+    steps.clickToConfirmation.push_back(MsSince(click));
     const Clock::time_point yes = Clock::now();
     Click(GetDlgItem(confirmation, TForm2b::kButton1));
     HWND end = DialogWith(*run, TForm2a::kButton1);
-    if (!end) return Failed("no end message");
+    if (!end || !Answers(end)) return Failed("no end message");
     const double removal = MsSince(yes);
+    steps.yesToEnd.push_back(removal);
     const Clock::time_point ok = Clock::now();
     Click(GetDlgItem(end, TForm2a::kButton1));
     Poll([&] { return !IsWindowVisible(end); });
@@ -207,12 +222,13 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::vector<double> windowRemoval, cliRemoval;
+    RemovalSteps steps;
     {
         // A per-user uninstaller starts with the shell's rights; Wine runs no shell.
         ShellStandIn shell;
         RemovalEntry entry(places.Seed());
         for (int r = 0; r < rounds; ++r) {
-            windowRemoval.push_back(WindowRemoval(entry));
+            windowRemoval.push_back(WindowRemoval(entry, steps));
             cliRemoval.push_back(CliRemoval(entry));
         }
     }
@@ -220,6 +236,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("main window benchmark: 2000 uninstall keys (3 places), 200 IE toolbars, %d rounds\n", rounds);
     PrintRatio("start to total shown    ", windowStart, cliScan);
     PrintRatio("one removal and rescan  ", windowRemoval, cliRemoval);
+    std::printf("  Uninstall pressed to the confirmation answering: median %8.1f ms\n", Median(steps.clickToConfirmation));
+    std::printf("  Yes to the end message answering:                median %8.1f ms\n", Median(steps.yesToEnd));
     std::printf("  a start of quillmere-cli that scans nothing (\"--help\"): median %8.1f ms\n", Median(cliStart));
     std::printf("  (the window's removal counts from Yes to the end message and from its Ok to the new total;\n"
                 "   quillmere-cli's is \"remove ID\" then \"scan --json\", each a whole process)\n");
