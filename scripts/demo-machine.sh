@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Furnishes a Wine prefix as a demo machine with a few toolbars of each kind:
 # programs registered for uninstall, an Internet Explorer toolbar, a Chrome
-# extension and a Firefox add-on. Run it once after the prefix exists.
-#   demo-machine.sh DIR      (the folder given to wine-env.sh)
+# extension and a Firefox add-on. The programs' uninstallers are the demo's
+# own (demo_uninstaller.exe, from the build's programs folder BIN), placed
+# where their entries say, at every run, so that a removal really runs them.
+#   demo-machine.sh DIR BIN      (DIR: the folder given to wine-env.sh)
 set -euo pipefail
 dir=${1:?folder}
+bin=${2:?folder of the built programs}
 env=scripts/wine-env.sh
+prefix="$dir/prefix"
+
+for uninstaller in "Program Files/Demo Search Toolbar/uninstall.exe" "FunMoods/unins000.exe" "Editor/uninstall.exe"; do
+  mkdir -p "$(dirname "$prefix/drive_c/$uninstaller")"
+  cp "$bin/demo_uninstaller.exe" "$prefix/drive_c/$uninstaller"
+done
+[ -f "$dir/demo-machine" ] && exit 0
+
 reg() { bash "$env" run "$dir" reg.exe add "$@" /f >/dev/null 2>&1; }
 
 uninstall='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 reg "$uninstall\\DemoSearchToolbar" /v DisplayName /t REG_SZ /d "Demo Search Toolbar"
 reg "$uninstall\\DemoSearchToolbar" /v Publisher /t REG_SZ /d "Demo Software Ltd."
 reg "$uninstall\\DemoSearchToolbar" /v UninstallString /t REG_SZ /d "C:\\Program Files\\Demo Search Toolbar\\uninstall.exe /S"
+reg "$uninstall\\DemoSearchToolbar" /v InstallLocation /t REG_SZ /d "C:\\Program Files\\Demo Search Toolbar"
 reg "$uninstall\\FunMoods" /v DisplayName /t REG_SZ /d "FunMoods"
 reg "$uninstall\\FunMoods" /v UninstallString /t REG_SZ /d "C:\\FunMoods\\unins000.exe"
 reg "$uninstall\\DemoEditor" /v DisplayName /t REG_SZ /d "Demo Text Editor"
@@ -21,7 +33,6 @@ clsid='{0D6A1D6E-DE30-4E7B-9A3D-1C0FFEE00001}'
 reg "HKLM\\Software\\Classes\\CLSID\\$clsid" /ve /t REG_SZ /d "Demo IE Toolbar" /reg:32
 reg "HKCU\\Software\\Microsoft\\Internet Explorer\\Toolbar" /v "$clsid" /t REG_BINARY /d ""
 
-prefix="$dir/prefix"
 user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 chrome="$user_dir/AppData/Local/Google/Chrome/User Data/Default"
 mkdir -p "$chrome/Extensions/demobarchromeextensionaaaaaaaaaa/1.0_0"

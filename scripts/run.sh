@@ -19,20 +19,31 @@ if ! bash scripts/wine-env.sh can-run-32 build/demo; then
   preset=windows-x64
 fi
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target quillmere quillmere-cli
+cmake --build --preset "$preset" --target quillmere quillmere-cli demo_shell demo_uninstaller
 
 export QUILLMERE_REPORT_URL=${QUILLMERE_REPORT_URL:-http://127.0.0.1:9}
 demo=build/demo
 bash scripts/wine-env.sh start "$demo"
 # A fresh demo prefix is no real machine: it gets a few toolbars of each kind.
-[ -f "$demo/demo-machine" ] || bash scripts/demo-machine.sh "$demo"
+bash scripts/demo-machine.sh "$demo" "build/$preset/bin"
 echo "What the catalogue finds on this machine (quillmere-cli scan):"
 bash scripts/wine-env.sh run "$demo" "build/$preset/bin/quillmere-cli.exe" scan || true
 cleanup() {
   [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null || true
+  [ -n "${shell_pid:-}" ] && kill "$shell_pid" 2>/dev/null || true
   bash scripts/wine-env.sh stop "$demo" >/dev/null
 }
 trap cleanup EXIT INT TERM
+
+# Wine starts no desktop shell; a stand-in takes its place, as Explorer's
+# desktop does on Windows, so that per-user uninstallers can be run with the
+# user's rights and the demo's per-user entries removed.
+rm -f "$demo/shell-ready"
+ready="Z:$(cd "$demo" && pwd)/shell-ready"
+bash scripts/wine-env.sh run "$demo" "build/$preset/bin/demo_shell.exe" "${ready//\//\\}" &
+shell_pid=$!
+for _ in $(seq 1 100); do [ -f "$demo/shell-ready" ] && break; sleep 0.1; done
+[ -f "$demo/shell-ready" ] || echo "note: the stand-in desktop shell did not start; per-user entries cannot be removed"
 
 bash scripts/wine-env.sh run "$demo" "build/$preset/bin/quillmere.exe" "$@" &
 program_pid=$!
