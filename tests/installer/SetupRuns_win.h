@@ -155,6 +155,43 @@ struct ClickThrough {
     }
 };
 
+// What ran when a wait ran out: every process with its parent, and the
+// visible top-level windows of each (class, title, enabled), so that a run
+// that did not end says whether it waited on the setup program's own dialog,
+// on Quillmere or on the program it starts to send its report.
+inline BOOL CALLBACK AddWindowLine(HWND window, LPARAM lines) {
+    if (!IsWindowVisible(window)) return TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[128] = {};
+    wchar_t title[256] = {};
+    GetClassNameW(window, className, 128);
+    GetWindowTextW(window, title, 256);
+    auto& byProcess = *reinterpret_cast<std::map<DWORD, std::wstring>*>(lines);
+    byProcess[owner] += L"    window \"" + std::wstring(title) + L"\" class " + className +
+                        (IsWindowEnabled(window) ? L"" : L" (disabled)") + L"\n";
+    return TRUE;
+}
+
+inline std::string MachineState() {
+    std::map<DWORD, std::wstring> windows;
+    EnumWindows(AddWindowLine, reinterpret_cast<LPARAM>(&windows));
+    std::wstring text = L"processes when the wait ran out:\n";
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        text += L"  " + std::to_wstring(entry.th32ProcessID) + L" (parent " +
+                std::to_wstring(entry.th32ParentProcessID) + L") " + entry.szExeFile + L"\n";
+        if (auto found = windows.find(entry.th32ProcessID); found != windows.end()) text += found->second;
+    }
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Quillmere");
+    text += mutex ? L"the mutex \"Quillmere\" exists\n" : L"no mutex \"Quillmere\"\n";
+    if (mutex) CloseHandle(mutex);
+    std::string narrow;
+    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
+}
+
 // The uninstaller hands its work to a copy of itself in the temporary folder
 // and ends at once; the copy is the child of that first process, and its exit
 // code is the uninstall's. Both are waited for; a copy still running at the end
@@ -172,7 +209,10 @@ inline UninstallRun RunUninstaller(const std::wstring& command, const std::funct
     if (command.empty() || command[0] != L'"' || close == std::wstring::npos) return run;
     ChildProcess first(command.substr(1, close - 1), command.substr(std::min(command.size(), close + 2)));
     run.handOver = first.WaitForExit(kRunTimeoutMs);
-    if (!run.handOver) return run;
+    if (!run.handOver) {
+        ADD_FAILURE() << "the uninstaller did not hand over within its time; " << MachineState();
+        return run;
+    }
 
     UniqueHandle work;
     DWORD workId = 0;
@@ -183,7 +223,10 @@ inline UninstallRun RunUninstaller(const std::wstring& command, const std::funct
         work.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
         workId = entry.th32ProcessID;
     }
-    if (!work) return run;
+    if (!work) {
+        ADD_FAILURE() << "the uninstaller's copy was not found running; " << MachineState();
+        return run;
+    }
     const bool ended = drive ? WaitUntil(
                                    [&] {
                                        if (WaitForSingleObject(work.Get(), 0) == WAIT_OBJECT_0) return true;
@@ -193,6 +236,7 @@ inline UninstallRun RunUninstaller(const std::wstring& command, const std::funct
                                    kRunTimeoutMs, 200)
                              : WaitForSingleObject(work.Get(), kRunTimeoutMs) == WAIT_OBJECT_0;
     if (!ended) {
+        ADD_FAILURE() << "the uninstaller's copy (" << workId << ") did not end within its time; " << MachineState();
         TerminateProcess(work.Get(), 255);
         WaitForSingleObject(work.Get(), 10000);
         return run;

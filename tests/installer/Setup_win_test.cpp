@@ -348,7 +348,7 @@ TEST_F(SetupProgramTest, InteractiveInstallWritesTheChosenLanguage) {
                 return false;
             },
             60000, 200);
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ended) << "the interactive install did not end; " << MachineState();
         EXPECT_EQ(setup.WaitForExit(0), std::optional<DWORD>(0));
         EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64), std::optional<DWORD>(number));
         EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
