@@ -1,5 +1,7 @@
 #include "app/RemovalFlow.h"
 
+#include <utility>
+
 RemovalStart DecideRemovalStart(std::size_t itemCount, bool anyChecked, bool anySelected) noexcept {
     if (itemCount == 0) return RemovalStart::nothing;
     if (anyChecked) return RemovalStart::ask;
@@ -24,4 +26,46 @@ std::wstring CompletionMessage(const std::wstring& completed, std::span<const Re
     std::wstring message = completed + L"\n" + line;
     if (rights) message += L"\n" + std::wstring(needsRights);
     return message;
+}
+
+FlowAnswer DecideFlowRequest(FlowStage stage, FlowRequest request) noexcept {
+    if (stage == FlowStage::idle) return FlowAnswer::run;
+    if (request == FlowRequest::uninstall) return FlowAnswer::ignore;
+    return stage == FlowStage::asking ? FlowAnswer::cancelFlow : FlowAnswer::hold;
+}
+
+bool ShowsCompletion(FlowEnd end) noexcept { return end == FlowEnd::completed; }
+
+bool RescansAfter(FlowEnd end, bool closeHeld) noexcept {
+    return (end == FlowEnd::completed || end == FlowEnd::failed) && !closeHeld;
+}
+
+FlowAnswer RemovalFlowState::Request(FlowRequest request) noexcept {
+    const FlowAnswer answer = DecideFlowRequest(stage_, request);
+    switch (answer) {
+        case FlowAnswer::run:
+            if (request == FlowRequest::uninstall) {
+                stage_ = FlowStage::asking;
+                cancelled_ = false;
+                heldClose_.reset();
+            }
+            break;
+        case FlowAnswer::ignore: break;
+        case FlowAnswer::cancelFlow: cancelled_ = true; [[fallthrough]];
+        case FlowAnswer::hold:
+            if (!heldClose_ || request == FlowRequest::closeCommand) heldClose_ = request;
+            break;
+    }
+    return answer;
+}
+
+void RemovalFlowState::Enter(FlowStage stage) noexcept {
+    if (stage_ == FlowStage::idle || stage == FlowStage::idle) return;  // only Request starts and Done ends a flow
+    stage_ = stage;
+}
+
+std::optional<FlowRequest> RemovalFlowState::Done() noexcept {
+    stage_ = FlowStage::idle;
+    cancelled_ = false;
+    return std::exchange(heldClose_, std::nullopt);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The decisions of the removal flow that need no window: whether a press of
-// Uninstall starts anything, and the message that ends a removal.
+// Uninstall starts anything, what a close or a second press does while a
+// flow runs, what follows its end, and the message that ends a removal.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,3 +33,68 @@ inline constexpr std::wstring_view kNeedsRightsDefault = L"Quillmere needs admin
 std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
                                std::wstring_view notRemoved = kNotRemovedDefault,
                                std::wstring_view needsRights = kNeedsRightsDefault);
+
+// Where the one removal flow of the main window stands. While it runs, the
+// window holds the entries it removes and the language it speaks: closing it
+// then would free both under the flow's feet.
+enum class FlowStage {
+    idle,       // no flow
+    asking,     // the confirmation and the wait for browsers: nothing removed yet
+    removing,   // the entries removing themselves, their uninstallers running
+    finishing,  // the end message or error report, and the fresh scan
+};
+
+enum class FlowRequest {
+    uninstall,     // the Uninstall button or a double click
+    closeCommand,  // the Close buttons (which may show the promotion first)
+    closeMessage,  // WM_CLOSE: the task bar, the setup program, Alt+F4
+};
+
+enum class FlowAnswer {
+    run,         // no flow runs: do as asked now
+    ignore,      // an Uninstall press while a flow runs: never a second flow
+    hold,        // a close once removing has begun: carried out when the flow ends
+    cancelFlow,  // a close before anything is removed: the flow ends, then the close is carried out
+};
+
+FlowAnswer DecideFlowRequest(FlowStage stage, FlowRequest request) noexcept;
+
+enum class FlowEnd {
+    declined,   // No in the confirmation
+    cancelled,  // a close before anything was removed
+    completed,  // every checked entry was asked to remove itself
+    failed,     // an error came out of a removal and was reported
+};
+
+// The completion message follows only a flow that went through its entries.
+bool ShowsCompletion(FlowEnd end) noexcept;
+// The list is scanned again after any flow that may have removed something,
+// unless the window is about to close anyway.
+bool RescansAfter(FlowEnd end, bool closeHeld) noexcept;
+
+// The flow's state: one per main window. The window asks it about every
+// Uninstall press and every close, and tells it where the flow stands.
+class RemovalFlowState {
+public:
+    FlowStage Stage() const noexcept { return stage_; }
+
+    // The answer to a request; starting a flow moves to `asking`, and a close
+    // that is held or ends the flow is remembered (the Close command over a
+    // bare WM_CLOSE, as it asks for more).
+    FlowAnswer Request(FlowRequest request) noexcept;
+
+    // Moves on to removing (from asking) or to finishing.
+    void Enter(FlowStage stage) noexcept;
+
+    // Whether a close ended the flow while it was asking.
+    bool Cancelled() const noexcept { return cancelled_; }
+    bool CloseHeld() const noexcept { return heldClose_.has_value(); }
+
+    // The flow is over: back to idle; the close to carry out now, if one came.
+    std::optional<FlowRequest> Done() noexcept;
+
+private:
+    FlowStage stage_ = FlowStage::idle;
+    bool cancelled_ = false;
+    std::optional<FlowRequest> heldClose_;
+};

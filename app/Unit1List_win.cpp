@@ -72,6 +72,8 @@ void TForm1::Label2Click() {
 // The double-clicked item joins the checked ones, and the removal covers
 // them all, after the same confirmation.
 void TForm1::lvToolbarListDblClick() {
+    // While a flow runs the double click changes no check either.
+    if (DecideFlowRequest(flow_.Stage(), FlowRequest::uninstall) != FlowAnswer::run) return;
     const std::optional<int> focused = lvToolbarList_.Focused();
     if (!focused) return;
     lvToolbarList_.SetChecked(*focused, true);

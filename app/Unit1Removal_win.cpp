@@ -2,6 +2,7 @@
 // browsers that must be closed first, each entry's own removal behind the
 // wait window, the end message and a fresh scan.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,32 +32,58 @@ bool TForm1::IsKindChecked(TExtensionType kind) const {
 }
 
 // Comes back after every Ok for as long as the browser shows a window: the
-// removal goes on only once it is closed.
-void TForm1::AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName) {
-    if (!IsKindChecked(kind)) return;
+// removal goes on only once it is closed, or not at all when the window is
+// asked to close meanwhile (false then).
+bool TForm1::AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName) {
+    if (!IsKindChecked(kind)) return true;
     TApplication& application = TApplication::Instance();
-    while (XSystem::IsProcessWindowVisible(processName)) {
+    while (!flow_.Cancelled() && XSystem::IsProcessWindowVisible(processName)) {
         TForm2a& information = SharedDialogs()->Information();
         information.SetMessage(CloseBrowserText(language_->Find(L"General", L"CloseBrowser"),
                                                 language_->Find(L"General", L"Information"), displayName));
         information.ShowModal();
+        if (flow_.Cancelled()) break;
         application.ProcessMessages();
+        if (flow_.Cancelled()) break;
         Sleep(kBrowserPollMs);
         application.ProcessMessages();
     }
+    return !flow_.Cancelled();
 }
 
+// One flow at a time: a press while one runs starts nothing, and a close
+// meanwhile waits for its end (or ends it, while nothing is removed yet).
 void TForm1::Button1Click() {
+    if (flow_.Request(FlowRequest::uninstall) != FlowAnswer::run) return;
+    std::exception_ptr error;
+    FlowEnd end = FlowEnd::failed;
+    std::vector<RemovalOutcome> outcomes;
+    try {
+        end = RunRemovalFlow(outcomes);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    flow_.Enter(FlowStage::finishing);
+    if (error) TApplication::Instance().HandleException(error);
+    if (ShowsCompletion(end)) ShowCompletion(outcomes);
+    if (RescansAfter(end, flow_.CloseHeld())) GetUninstallList();
+    if (const std::optional<FlowRequest> close = flow_.Done()) {
+        if (*close == FlowRequest::closeCommand) Button2Click();
+        else Close();
+    }
+}
+
+FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
     TSharedDialogs* dialogs = SharedDialogs();
     if (!dialogs) {
         Logger::Log(L"TForm1.Button1Click: no information and confirmation windows");
-        return;
+        return FlowEnd::declined;
     }
     const int count = lvToolbarList_.Count();
     const bool anyChecked = lvToolbarList_.AnyChecked();
     const std::optional<int> selected = lvToolbarList_.Selected();
     switch (DecideRemovalStart(static_cast<std::size_t>(count), anyChecked, selected.has_value())) {
-        case RemovalStart::nothing: return;
+        case RemovalStart::nothing: return FlowEnd::declined;
         // It stays checked whatever the answer.
         case RemovalStart::checkSelectedThenAsk: lvToolbarList_.SetChecked(*selected, true); break;
         case RemovalStart::ask: break;
@@ -66,31 +93,35 @@ void TForm1::Button1Click() {
     confirmation.SetMessage(
         language_->ReadString(L"General", L"Question1", L"Are you sure you want to uninstall the toolbar(s)?"));
     confirmation.ShowModal();
-    if (confirmation.Answer == 2) return;
+    if (flow_.Cancelled()) return FlowEnd::cancelled;
+    if (confirmation.Answer == 2) return FlowEnd::declined;
 
     for (const BrowserToClose& browser : BrowsersToClose()) {
-        AskToCloseBrowser(browser.kind, browser.processName, browser.displayName);
+        if (!AskToCloseBrowser(browser.kind, browser.processName, browser.displayName)) return FlowEnd::cancelled;
     }
 
-    std::vector<RemovalOutcome> outcomes;
-    {
-        ShowWaitWindow(Handle(), std::wstring(kUninstallingText), *language_);
-        WaitWindowGuard guard;
-        TApplication& application = TApplication::Instance();
-        const int items = lvToolbarList_.Count();
-        for (int i = 0; i < items; ++i) {
-            if (!lvToolbarList_.Checked(i)) continue;
-            TExtension* entry = lvToolbarList_.Entry(i);
-            if (!entry) continue;
-            const bool result = entry->Remove();
-            const unsigned long error = entry->RemovalError();
-            outcomes.push_back({entry->Name, RemovalSucceeded(result, error), IsRightsFailure(error)});
-            if (!outcomes.back().removed)
-                Logger::Log(L"TForm1.Button1Click: not removed: " + entry->Name + L" (" + std::to_wstring(error) + L")");
-            application.ProcessMessages();
-        }
+    flow_.Enter(FlowStage::removing);
+    ShowWaitWindow(Handle(), std::wstring(kUninstallingText), *language_);
+    WaitWindowGuard guard;
+    TApplication& application = TApplication::Instance();
+    const int items = lvToolbarList_.Count();
+    for (int i = 0; i < items; ++i) {
+        if (!lvToolbarList_.Checked(i)) continue;
+        TExtension* entry = lvToolbarList_.Entry(i);
+        if (!entry) continue;
+        const bool result = entry->Remove();
+        const unsigned long error = entry->RemovalError();
+        outcomes.push_back({entry->Name, RemovalSucceeded(result, error), IsRightsFailure(error)});
+        if (!outcomes.back().removed)
+            Logger::Log(L"TForm1.Button1Click: not removed: " + entry->Name + L" (" + std::to_wstring(error) + L")");
+        application.ProcessMessages();
     }
+    return FlowEnd::completed;
+}
 
+void TForm1::ShowCompletion(const std::vector<RemovalOutcome>& outcomes) {
+    TSharedDialogs* dialogs = SharedDialogs();
+    if (!dialogs) return;
     const std::wstring completed =
         CompletedText(language_->Find(L"General", L"Completed"), language_->Find(L"General", L"Information"));
     TForm2a& information = dialogs->Information();
@@ -98,6 +129,4 @@ void TForm1::Button1Click() {
         completed, outcomes, language_->ReadString(L"General", L"NotRemoved", std::wstring(kNotRemovedDefault)),
         language_->ReadString(L"General", L"NeedsRights", std::wstring(kNeedsRightsDefault))));
     information.ShowModal();
-
-    GetUninstallList();
 }

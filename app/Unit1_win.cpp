@@ -8,6 +8,7 @@
 #include "app/ListPlan.h"
 #include "app/MainWindowLayout_win.h"
 #include "app/MainWindowSettings.h"
+#include "app/SharedDialogs_win.h"
 #include "reports/Statistics_win.h"
 #include "system/Logger.h"
 #include "system/RegistryError.h"
@@ -355,7 +356,26 @@ void TForm1::Show() {
 
 void TForm1::FormShow() { SendInstallStat(true, 2); }
 
-void TForm1::CloseForm(TCloseAction& action) { action = CloseBlocked ? TCloseAction::caNone : TCloseAction::caFree; }
+// Refused while the promotion shows. While a removal flow runs the close
+// waits for its end, or ends it while nothing is removed yet; a dialog of the
+// flow that shows meanwhile is closed, so that the flow sees it at once.
+void TForm1::CloseForm(TCloseAction& action) {
+    action = TCloseAction::caNone;
+    if (CloseBlocked) return;
+    switch (flow_.Request(FlowRequest::closeMessage)) {
+        case FlowAnswer::run: action = TCloseAction::caFree; return;
+        case FlowAnswer::cancelFlow: CloseFlowDialogs(); return;
+        case FlowAnswer::hold:
+        case FlowAnswer::ignore: return;
+    }
+}
+
+void TForm1::CloseFlowDialogs() {
+    TSharedDialogs* dialogs = SharedDialogs();
+    if (!dialogs) return;
+    if (dialogs->Confirmation().Modal()) dialogs->Confirmation().Close();
+    if (dialogs->Information().Modal()) dialogs->Information().Close();
+}
 
 // The items go before the entries they point at.
 void TForm1::FormDestroy() {
@@ -368,6 +388,12 @@ void TForm1::FormDestroy() {
 // The promotion, when the user has not turned it off, shows with the main
 // window already gone from the screen; whatever fails there, the program ends.
 void TForm1::Button2Click() {
+    switch (flow_.Request(FlowRequest::closeCommand)) {
+        case FlowAnswer::run: break;
+        case FlowAnswer::cancelFlow: CloseFlowDialogs(); return;
+        case FlowAnswer::hold:
+        case FlowAnswer::ignore: return;
+    }
     try {
         if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(Settings::kProductKey), Text(Settings::kShowAdsValue), false)) {
             ShowWindow(Handle(), SW_HIDE);

@@ -10,8 +10,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainWindowHooks_win.h"
+#include "app/RemovalFlow.h"
 #include "app/ToolbarListView_win.h"
 #include "catalogue/Extensions_win.h"
 #include "lang/LanguageFile_win.h"
@@ -97,6 +99,7 @@ private:
     void WriteRegistryDefaults();
     void FormShow();
     void CloseForm(TCloseAction& action);
+    void CloseFlowDialogs();
     void FormDestroy();
     void Button2Click();
     void TopButton1Click();
@@ -110,8 +113,10 @@ private:
     LRESULT lvToolbarListAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
     // The removal flow of the checked entries (Uninstall and double click).
     void Button1Click();
+    FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes);
+    void ShowCompletion(const std::vector<RemovalOutcome>& outcomes);
     bool IsKindChecked(TExtensionType kind) const;
-    void AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName);
+    bool AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;
@@ -122,5 +127,8 @@ private:
     TToolbarListView lvToolbarList_;
     // The entries of the last scan, which the list's items point into.
     TExtensionList BrowserToolbars;
+    // The one removal flow: while it runs the window neither closes nor
+    // starts another (see RemovalFlow.h).
+    RemovalFlowState flow_;
     bool destroyed_ = false;
 };

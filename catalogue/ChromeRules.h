@@ -16,6 +16,11 @@
 
 namespace ChromeRules {
 
+// The most bytes of a browser settings file read as JSON (Preferences, and
+// Secure Preferences, Local State and Firefox's extensions.json alike): real
+// ones are a few megabytes, and each is held in memory whole while it is read.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{64} << 20;
+
 using Bytes = std::span<const std::uint8_t>;
 
 // One member of "extensions" → "settings", as far as the catalogue reads it.

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "system/GdiPlus_win.h"
 #include "catalogue/IconRules.h"
+#include "catalogue/PictureHeader.h"
+#include "system/GdiPlus_win.h"
+#include "system/Logger.h"
 #include "system/XFile_win.h"
 
 namespace {
@@ -66,7 +68,13 @@ std::optional<DrawnPicture> DrawPicture(const GdiPlus::Api* gdiplus, Gdiplus::Gp
     UINT height = 0;
     gdiplus->GdipGetImageWidth(picture, &width);
     gdiplus->GdipGetImageHeight(picture, &height);
-    if (width == 0 || height == 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
+    // The header was read before; this holds for metafiles, whose drawn size
+    // only GDI+ knows, and for any decoder that reads a size of its own.
+    if (!PictureHeader::SizeAllowed(width, height)) {
+        Logger::Log(L"LoadIconFromFile: a picture of " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+                    L" pixels is not drawn");
+        return std::nullopt;
+    }
 
     DrawnPicture drawn{CreateDib(static_cast<int>(width), static_cast<int>(height), 32), static_cast<int>(width),
                        static_cast<int>(height)};
@@ -85,14 +93,58 @@ std::optional<DrawnPicture> DrawPicture(const GdiPlus::Api* gdiplus, Gdiplus::Gp
     return drawn;
 }
 
-// The picture in the file; nothing when GDI+ cannot read or decode it.
-std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
+// The whole file, when it is no larger than any picture worth an entry's
+// icon; nothing when it cannot be read or is larger.
+std::optional<std::vector<std::uint8_t>> ReadPictureFile(const std::wstring& file) {
+    UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+    if (size.QuadPart > PictureHeader::kMaxFileBytes) {
+        Logger::Log(L"LoadIconFromFile: a picture file too large to read: " + file);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() && !ReadFile(handle.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
+        return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
+// Whether a decoder may see these bytes: only what its header says is small
+// enough. Refusals are logged with the name the bytes came from.
+bool HeaderAllowsDecoding(std::span<const std::uint8_t> bytes, const std::wstring& name) {
+    const PictureHeader::Info info = PictureHeader::Read(bytes);
+    if (PictureHeader::MayDecode(info)) return true;
+    if (info.size) {
+        Logger::Log(L"LoadIconFromFile: a picture of " + std::to_wstring(info.size->width) + L" x " +
+                    std::to_wstring(info.size->height) + L" pixels is not decoded: " + name);
+    } else {
+        Logger::Log(L"LoadIconFromFile: a picture whose size cannot be read is not decoded: " + name);
+    }
+    return false;
+}
+
+// The picture in these bytes; nothing when GDI+ cannot read or decode it, or
+// when their header declares more than an icon's worth of pixels.
+std::optional<DrawnPicture> DrawPictureBytes(std::span<const std::uint8_t> bytes, const std::wstring& name) {
+    if (!HeaderAllowsDecoding(bytes, name)) return std::nullopt;
     // Without GDI+ no file is a picture.
     const GdiPlus::Api* gdiplus = GdiPlus::Started();
     if (!gdiplus) return std::nullopt;
-    GdiPlus::UniqueImage picture;
-    if (gdiplus->GdipLoadImageFromFile(file.c_str(), picture.Put()) != Gdiplus::Ok || !picture) return std::nullopt;
+    const GdiPlus::MemoryImage picture = GdiPlus::LoadImageFromBytes(*gdiplus, bytes);
+    if (!picture) return std::nullopt;
     return DrawPicture(gdiplus, picture.Get());
+}
+
+// The picture in the file, read once: GDI+ decodes the very bytes whose
+// header was checked, never a file changed in between.
+std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadPictureFile(file);
+    if (!bytes) return std::nullopt;
+    return DrawPictureBytes(*bytes, file);
 }
 
 // The drawn picture stretched into an entry-sized icon. The colour bitmap has
@@ -154,13 +206,11 @@ UniqueHIcon LargeIconOf(const std::wstring& file, bool skipShellIcon) {
 // that image's own size (never scaled: an icon file without a fitting image
 // gives an icon of another size, which the size rule then refuses).
 UniqueHIcon IconFromIconFile(const std::wstring& file) {
-    UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return {};
-    std::vector<std::uint8_t> directory(6 + 16 * 255);  // no real icon file holds more images
-    DWORD got = 0;
-    if (!ReadFile(handle.Get(), directory.data(), static_cast<DWORD>(directory.size()), &got, nullptr)) return {};
-    directory.resize(got);
+    // The loader goes by each image's own header too: all of them are read first.
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadPictureFile(file);
+    if (!bytes || !HeaderAllowsDecoding(*bytes, file)) return {};
+    std::vector<std::uint8_t> directory(bytes->begin(),
+                                        bytes->begin() + std::min<std::ptrdiff_t>(bytes->size(), 6 + 16 * 255));
     const auto best = IconRules::BestIconImage(directory, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     if (!best) return {};
     return UniqueHIcon(static_cast<HICON>(
@@ -176,6 +226,7 @@ UniqueHIcon IconFromIconFile(const std::wstring& file) {
 // whose directory agrees with every image's header (width, height, colour
 // depth) is read here; anything else is left to the file.
 std::optional<UniqueHIcon> IconFromIconBytes(std::span<const std::uint8_t> bytes) {
+    if (!HeaderAllowsDecoding(bytes, L"an icon file in memory")) return UniqueHIcon();
     const std::span<const std::uint8_t> directory = bytes.first(std::min<size_t>(bytes.size(), 6 + 16 * 255));
     const auto best = IconRules::BestIconImage(directory, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     if (!best) return UniqueHIcon();  // the file gives none either: it goes by the same directory
@@ -236,10 +287,6 @@ std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std:
         return KeepIfEntrySized(std::move(*icon));
     }
     if (source != IconRules::IconSource::Picture) return std::nullopt;
-    const GdiPlus::Api* gdiplus = GdiPlus::Started();
-    if (!gdiplus) return std::nullopt;
-    const GdiPlus::MemoryImage picture = GdiPlus::LoadImageFromBytes(*gdiplus, bytes);
-    if (!picture) return std::nullopt;
-    if (std::optional<DrawnPicture> drawn = DrawPicture(gdiplus, picture.Get())) return IconFromPicture(*drawn);
+    if (std::optional<DrawnPicture> drawn = DrawPictureBytes(bytes, name)) return IconFromPicture(*drawn);
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/ChromeRules.h"
+#include "system/Logger.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
@@ -15,15 +16,16 @@ std::wstring ChromePreferencesFile;
 
 namespace {
 
-constexpr DWORD kMaxPreferencesBytes = 512u << 20;
 
 std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw ChromePreferencesError("Cannot open " + XString::ToUtf8(path));
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxPreferencesBytes) {
-        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
+    if (!GetFileSizeEx(file.Get(), &size)) throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
+    // A settings file that large is no browser's: it is neither listed from nor edited.
+    if (size.QuadPart > static_cast<LONGLONG>(ChromeRules::kMaxSettingsFileBytes)) {
+        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path) + ": larger than 64 MiB");
     }
     // Room for one byte more: the parser reads the file in place up to a NUL put after it.
     std::vector<std::uint8_t> bytes;
@@ -128,8 +130,10 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
     std::optional<ChromeRules::Preferences> preferences;
     try {
         preferences = ChromeRules::ParsePreferences(ReadWholeFile(ChromePreferencesFile));
-    } catch (const ChromePreferencesError&) {
-        return;  // an unreadable file shows no entries
+    } catch (const ChromePreferencesError& error) {
+        // An unreadable file shows no entries.
+        Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
+        return;
     }
     if (!preferences) return;
 
@@ -149,6 +153,7 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
             list.push_back(std::move(entry));
         } catch (...) {
             // One extension that cannot be shown costs only itself.
+            Logger::LogCaught(L"GetChromeExtensions: " + chosen.extension.id + L": ");
         }
     }
 }

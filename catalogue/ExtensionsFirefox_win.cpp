@@ -413,6 +413,7 @@ void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExt
                 Keep(list, std::make_unique<TFirefoxExtension>(extensions + name, extensions), toolbarsOnly);
             } catch (...) {
                 // One unreadable add-on costs only itself.
+                Logger::LogCaught(L"GetFirefoxExtensions: " + extensions + name + L": ");
             }
         }
     }
@@ -422,8 +423,13 @@ void GetRegisteredFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
     XRegistry::Names names;
     XRegistry::GetValueNames(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, names);
     for (const std::wstring& name : names) {
-        const std::wstring path = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, name, false);
-        Keep(list, std::make_unique<TFirefoxExtension>(path), toolbarsOnly);
+        // Each registered add-on costs only itself, as a profile's do.
+        try {
+            const std::wstring path = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, name, false);
+            Keep(list, std::make_unique<TFirefoxExtension>(path), toolbarsOnly);
+        } catch (...) {
+            Logger::LogCaught(L"GetFirefoxExtensions: registered add-on " + name + L": ");
+        }
     }
 }
 

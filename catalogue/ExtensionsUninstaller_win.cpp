@@ -5,6 +5,7 @@
 #include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallRules.h"
 #include "catalogue/UninstallerRun_win.h"
+#include "system/Logger.h"
 #include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
@@ -112,10 +113,15 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
         if (command.empty()) continue;
         if (toolbarsOnly && !UninstallRules::PassesToolbarTests(subkey, displayName, command, kLower)) continue;
 
-        auto entry = std::make_unique<TUninstallerExtension>(displayName, command, text(L"DisplayIcon"),
-                                                             text(L"Publisher"), folder, key, root, view64);
-        entry->IsToolbar = true;
-        list.push_back(std::move(entry));
+        // One program whose entry cannot be made (its icon, say) costs only itself.
+        try {
+            auto entry = std::make_unique<TUninstallerExtension>(displayName, command, text(L"DisplayIcon"),
+                                                                 text(L"Publisher"), folder, key, root, view64);
+            entry->IsToolbar = true;
+            list.push_back(std::move(entry));
+        } catch (...) {
+            Logger::LogCaught(L"ScanUninstallKey: " + key + L": ");
+        }
     }
 }
 

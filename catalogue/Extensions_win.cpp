@@ -5,6 +5,7 @@
 #include "catalogue/ExtensionsFirefox_win.h"
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/ExtensionsUninstaller_win.h"
+#include "system/Logger.h"
 #include "system/XString.h"
 
 void TExtension::SetDescription(std::wstring_view text) { FDescription = XString::ReplaceLineBreaks(text); }
@@ -18,6 +19,7 @@ TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
             source(list, true);
         } catch (...) {
             // A failing source loses only its own entries.
+            Logger::LogCaught(L"GetExtensions: a source failed: ");
         }
     }
     return list;

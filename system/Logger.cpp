@@ -1,6 +1,9 @@
 #include "system/Logger.h"
 
+#include <exception>
 #include <utility>
+
+#include "system/XString.h"
 
 namespace {
 Logger::Sink& CurrentSink() {
@@ -19,4 +22,26 @@ void Logger::Log(const std::wstring& text) noexcept {
 
 Logger::Sink Logger::SetSink(Sink sink) {
     return std::exchange(CurrentSink(), std::move(sink));
+}
+
+void Logger::LogCaught(const std::wstring& where) noexcept {
+    const std::exception_ptr caught = std::current_exception();
+    if (!caught) {
+        Log(where);
+        return;
+    }
+    try {
+        std::rethrow_exception(caught);
+    } catch (const std::exception& e) {
+        try {
+            Log(where + XString::FromUtf8(e.what()));
+        } catch (...) {
+            Log(where);
+        }
+    } catch (...) {
+        try {
+            Log(where + L"unknown error");
+        } catch (...) {
+        }
+    }
 }

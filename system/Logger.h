@@ -12,6 +12,10 @@ public:
 
     static void Log(const std::wstring& text) noexcept;
 
+    // Inside a catch block: logs `where` followed by what was caught (its
+    // what() text, or "unknown error"), so that no catch-all is silent.
+    static void LogCaught(const std::wstring& where) noexcept;
+
     // Installs a sink (an empty one records nothing again); returns the previous one.
     static Sink SetSink(Sink sink);
 };

@@ -1,9 +1,11 @@
-// When a press of Uninstall starts a removal, and what the end says.
+// When a press of Uninstall starts a removal, what a close or a second press
+// does while one runs, and what the end says.
 
 #include "app/RemovalFlow.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,109 @@ TEST(RemovalFlow, TheEndNamesWhatCouldNotBeRemoved) {
     // A name is text, never a place for another.
     const std::vector<RemovalOutcome> odd{{L"%s", false, false}};
     EXPECT_EQ(CompletionMessage(L"Done.", odd), L"Done.\nNot removed: %s");
+}
+
+TEST(RemovalFlow, RequestsInEachStage) {
+    using enum FlowStage;
+    using enum FlowRequest;
+    struct Case {
+        FlowStage stage;
+        FlowRequest request;
+        FlowAnswer answer;
+    };
+    const Case cases[] = {
+        {idle, uninstall, FlowAnswer::run},           {idle, closeCommand, FlowAnswer::run},
+        {idle, closeMessage, FlowAnswer::run},        {asking, uninstall, FlowAnswer::ignore},
+        {asking, closeCommand, FlowAnswer::cancelFlow}, {asking, closeMessage, FlowAnswer::cancelFlow},
+        {removing, uninstall, FlowAnswer::ignore},    {removing, closeCommand, FlowAnswer::hold},
+        {removing, closeMessage, FlowAnswer::hold},   {finishing, uninstall, FlowAnswer::ignore},
+        {finishing, closeCommand, FlowAnswer::hold},  {finishing, closeMessage, FlowAnswer::hold},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecideFlowRequest(c.stage, c.request), c.answer)
+            << "stage " << static_cast<int>(c.stage) << ", request " << static_cast<int>(c.request);
+    }
+}
+
+TEST(RemovalFlow, WhatFollowsTheEnd) {
+    struct Case {
+        FlowEnd end;
+        bool closeHeld, completion, rescan;
+    };
+    const Case cases[] = {
+        {FlowEnd::declined, false, false, false},  {FlowEnd::declined, true, false, false},
+        {FlowEnd::cancelled, true, false, false},  {FlowEnd::completed, false, true, true},
+        {FlowEnd::completed, true, true, false},   {FlowEnd::failed, false, false, true},
+        {FlowEnd::failed, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(c.end) << ", close held " << c.closeHeld);
+        EXPECT_EQ(ShowsCompletion(c.end), c.completion);
+        EXPECT_EQ(RescansAfter(c.end, c.closeHeld), c.rescan);
+    }
+}
+
+// Whole flows as the window drives them: each step a request or a move, and
+// what the state says after it.
+TEST(RemovalFlow, TheStateThroughWholeFlows) {
+    struct Step {
+        std::optional<FlowRequest> request;  // else a move to `enter`
+        FlowStage enter = FlowStage::idle;
+        FlowAnswer answer = FlowAnswer::run;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool cancelled;
+        std::optional<FlowRequest> closeAtEnd;
+    };
+    using enum FlowRequest;
+    const Case cases[] = {
+        {"a flow with no close", {{uninstall}, {{}, FlowStage::removing}, {{}, FlowStage::finishing}}, false, {}},
+        {"a close in the browser wait ends it",
+         {{uninstall}, {closeMessage, {}, FlowAnswer::cancelFlow}, {uninstall, {}, FlowAnswer::ignore}}, true,
+         closeMessage},
+        {"a close while removing is held",
+         {{uninstall}, {{}, FlowStage::removing}, {closeMessage, {}, FlowAnswer::hold}, {{}, FlowStage::finishing}},
+         false, closeMessage},
+        {"the Close command wins over a bare close",
+         {{uninstall}, {{}, FlowStage::removing}, {closeMessage, {}, FlowAnswer::hold},
+          {closeCommand, {}, FlowAnswer::hold}, {closeMessage, {}, FlowAnswer::hold}},
+         false, closeCommand},
+        {"a second press starts nothing",
+         {{uninstall}, {uninstall, {}, FlowAnswer::ignore}, {{}, FlowStage::removing},
+          {uninstall, {}, FlowAnswer::ignore}},
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemovalFlowState flow;
+        for (const Step& step : c.steps) {
+            if (step.request) {
+                EXPECT_EQ(flow.Request(*step.request), step.answer);
+            } else {
+                flow.Enter(step.enter);
+                EXPECT_EQ(flow.Stage(), step.enter);
+            }
+        }
+        EXPECT_EQ(flow.Cancelled(), c.cancelled);
+        EXPECT_EQ(flow.CloseHeld(), c.closeAtEnd.has_value());
+        EXPECT_EQ(flow.Done(), c.closeAtEnd);
+        EXPECT_EQ(flow.Stage(), FlowStage::idle);
+        EXPECT_FALSE(flow.Cancelled());
+        EXPECT_FALSE(flow.CloseHeld());
+        // Idle again: a close is carried out at once, and a press starts a new flow.
+        EXPECT_EQ(flow.Request(closeMessage), FlowAnswer::run);
+        EXPECT_FALSE(flow.CloseHeld());
+    }
+}
+
+TEST(RemovalFlow, OnlyARequestStartsAFlow) {
+    RemovalFlowState flow;
+    flow.Enter(FlowStage::removing);
+    EXPECT_EQ(flow.Stage(), FlowStage::idle);
+    EXPECT_EQ(flow.Request(FlowRequest::closeCommand), FlowAnswer::run);
+    EXPECT_EQ(flow.Done(), std::nullopt);
 }
 
 }  // namespace

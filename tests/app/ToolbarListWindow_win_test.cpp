@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -603,16 +604,118 @@ TEST_F(RemovalWindowTest, ARemovalThatRaisesEndsInTheErrorReport) {
     SendKey(VK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(report); }, kWaitMs));
 
-    // No completion, no rescan: the list is as it was, the later entry untouched.
+    // No completion; the list is scanned again, and the later entry is untouched.
+    EXPECT_TRUE(RescanShows(entries));
     EXPECT_TRUE(NoOtherWindowFor(2000));
     EXPECT_TRUE(IsWindowEnabled(Run().Window()));
-    EXPECT_TRUE(List().Checked(chrome) && List().Checked(firefox));
     EXPECT_TRUE(machine_.ChromeLeft());
     EXPECT_TRUE(machine_.FirefoxLeft());
     // The window still answers.
+    CheckItem(chrome);
     Click(Run().Control(TForm1::kLabel2));
-    EXPECT_TRUE(WaitUntil([&] { return !List().Checked(chrome) && !List().Checked(firefox); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !List().Checked(chrome); }, 5000));
     SetFileAttributesW(machine_.ChromePreferences().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A close while the flow waits for a browser, before anything is removed,
+// ends the flow and then the program: whether it comes to the main window
+// while the browser message shows, or as the setup program sends it (the
+// message window first, then the main window once that is enabled).
+TEST_F(RemovalWindowTest, ACloseDuringTheBrowserWaitRemovesNothingAndEndsTheProgram) {
+    ASSERT_TRUE(machine_.ChromeToolbar()) << "this machine has a Chrome of its own";
+    const std::wstring program = machine_.Program(L"QMTest Waiting Toolbar", false);
+    FakeBrowser chrome(temp_.Path(), L"chrome.exe");
+    ASSERT_TRUE(chrome.Shown());
+    const std::string preferences = [&] {
+        std::ifstream in(machine_.ChromePreferences(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    struct Case {
+        const char* what;
+        bool likeTheSetupProgram;
+    } cases[] = {{"WM_CLOSE to the main window", false}, {"the setup program's close requests", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Listed> entries = CatalogueOfThisMachine();
+        Start();
+        CheckItem(IndexOf(entries, "QMTest Chrome Bar"));
+        CheckItem(IndexOf(entries, "QMTest Waiting Toolbar"));
+        UninstallConfirmed();
+        HWND information = Information();
+        ASSERT_TRUE(information);
+        ASSERT_EQ(MessageOf(information, TForm2a::kInfoLabel), L"Close Google Chrome before the uninstalling.");
+        if (!c.likeTheSetupProgram) {
+            std::string why;
+            EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-close-in-browser-wait", &why)) << why;
+            PostMessageW(Run().Window(), WM_CLOSE, 0, 0);
+        } else {
+            // As assets/installer/quillmere.nsi does every 100 ms until the program is gone.
+            WaitUntil([&] {
+                if (HWND dialog = FindWindowW(L"QuillmereInformationWindow", nullptr); dialog && IsWindowVisible(dialog))
+                    PostMessageW(dialog, WM_CLOSE, 0, 0);
+                if (IsWindowEnabled(Run().Window())) PostMessageW(Run().Window(), WM_CLOSE, 0, 0);
+                return !Run().Process().Running();
+            }, kWaitMs, 100);
+        }
+        EXPECT_EQ(Run().Process().WaitForExit(kWaitMs), std::optional<DWORD>(0)) << "the program ended cleanly";
+        // Nothing was removed, not even the entry that needs no browser.
+        EXPECT_TRUE(machine_.ChromeLeft());
+        EXPECT_TRUE(machine_.ProgramLeft(program));
+        EXPECT_TRUE(machine_.Recorded().empty()) << "no uninstaller ran";
+        std::ifstream in(machine_.ChromePreferences(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), preferences);
+    }
+}
+
+// A press of Uninstall that reaches the window while the flow waits for a
+// browser (between two showings of the message the window takes input)
+// starts no second flow: no second confirmation, one removal, one end.
+TEST_F(RemovalWindowTest, ASecondUninstallInTheBrowserWaitStartsNothing) {
+    ASSERT_TRUE(machine_.ChromeToolbar()) << "this machine has a Chrome of its own";
+    FakeBrowser chrome(temp_.Path(), L"chrome.exe");
+    ASSERT_TRUE(chrome.Shown());
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Chrome Bar"));
+    UninstallConfirmed();
+    HWND information = Information();
+    ASSERT_TRUE(information);
+    PostMessageW(Run().Window(), WM_COMMAND, MAKEWPARAM(TForm1::kButton1, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Run().Control(TForm1::kButton1)));
+    Ok(information);
+    // The flow goes on asking about Chrome, never asking to confirm again.
+    information = Information();
+    ASSERT_TRUE(information);
+    EXPECT_FALSE(GetDlgItem(information, TForm2b::kButton1)) << "a second confirmation";
+    EXPECT_EQ(MessageOf(information, TForm2a::kInfoLabel), L"Close Google Chrome before the uninstalling.");
+    chrome.Close();
+    Ok(information);
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_FALSE(machine_.ChromeLeft());
+    EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
+    EXPECT_TRUE(NoOtherWindowFor(2000)) << "a second flow followed";
+}
+
+// WM_CLOSE while an uninstaller runs (the setup program sends it whenever
+// the main window takes input; here it comes at once) is held: the
+// uninstaller runs to its end, its entry is cleaned up, the end is reported,
+// and then the program ends.
+TEST_F(RemovalWindowTest, ACloseWhileAnUninstallerRunsIsCarriedOutAfterIt) {
+    const std::wstring program = machine_.Program(L"QMTest Slow Toolbar", false);
+    SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", L"3000");
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", nullptr);
+    CheckItem(IndexOf(entries, "QMTest Slow Toolbar"));
+    UninstallConfirmed();
+    ASSERT_TRUE(WaitUntil([&] { return !machine_.Recorded().empty(); }, kWaitMs)) << "the uninstaller did not start";
+    PostMessageW(Run().Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(CompletionAnswered("toolbar-list-close-held"), L"The operation was completed.");
+    EXPECT_EQ(Run().Process().WaitForExit(kWaitMs), std::optional<DWORD>(0)) << "the held close was not carried out";
+    const std::vector<std::string> recorded = machine_.Recorded();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[1], "done") << "the uninstaller ran to its end";
+    EXPECT_FALSE(machine_.ProgramLeft(program)) << "the clean-up after it ran";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "catalogue/ZipReader.h"
 #include "support/Bitmaps_win.h"
 #include "support/ChildProcess_win.h"
+#include "support/HugePng.h"
+#include "support/LogCapture.h"
 #include "support/IconFixtures_win.h"
 #include "support/TempFolder_win.h"
 #include "system/XFile_win.h"
@@ -300,6 +302,56 @@ TEST(EntryIconPicture, MetafilesAreDrawnAtTheSizeTheyReport) {
         EXPECT_EQ(parts->At(4, 4), RgbOf(colour));
         EXPECT_EQ(parts->At(28, 28), RgbOf(colour));
     }
+}
+
+// A picture's header is read before any decoder sees it: one that declares
+// more than 1024 pixels on a side is never decoded (a decoder would take
+// seconds and gigabytes for an icon drawn at 32 x 32), whatever its name says,
+// and the entry gets what an unreadable picture gets.
+TEST(EntryIconPicture, APictureDeclaringMoreThanAScreenfulIsNeverDecoded) {
+    TempFolder temp;
+    const std::string huge = HugeBlankPng(32767, 32767);
+    // The same bytes inside an icon file, as its one image.
+    std::string hugeIcon;
+    Put16(hugeIcon, 0);
+    Put16(hugeIcon, 1);
+    Put16(hugeIcon, 1);
+    hugeIcon += std::string("\0\0\0\0\x01\0\x20\0", 8);
+    Put32(hugeIcon, static_cast<std::uint32_t>(huge.size()));
+    Put32(hugeIcon, 22);
+    hugeIcon += huge;
+    const std::string wide = PictureFiles::Png(1025, 4, [](int, int) { return Red; });
+    const std::wstring cases[] = {
+        temp.Write(L"huge.png", huge),
+        temp.Write(L"huge-named.gif", huge),  // the content decides, as it does for the decoder
+        temp.Write(L"huge.ico", hugeIcon),
+        temp.Write(L"wide.png", wide),
+    };
+    for (const std::wstring& file : cases) {
+        SCOPED_TRACE(testing::Message() << file);
+        LogCapture log;
+        // The shell's icon of the file at most, as for any unreadable picture.
+        (void)LoadEntryIcon(file);
+        const bool refused = std::any_of(log.lines.begin(), log.lines.end(), [](const std::wstring& line) {
+            return line.find(L"is not decoded") != std::wstring::npos;
+        });
+        EXPECT_TRUE(refused);
+    }
+
+    // The same bytes from a packed add-on are refused alike.
+    const std::vector<std::uint8_t> bytes(huge.begin(), huge.end());
+    const std::optional<UniqueHIcon> fromBytes = LoadEntryIconFromBytes(L"icon.png", bytes);
+    EXPECT_TRUE(!fromBytes || !*fromBytes);
+
+    // At the limit a picture is still drawn.
+    const std::wstring atLimit =
+        temp.Write(L"limit.png", PictureFiles::Png(1024, 2, [](int x, int) { return x < 512 ? Red : Blue; }));
+    UniqueHIcon icon = LoadEntryIcon(atLimit);
+    ASSERT_TRUE(icon);
+    std::optional<IconParts> parts = PartsOf(icon.Get());
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->At(0, 0), RgbOf(Red));
+    EXPECT_EQ(parts->At(31, 31), RgbOf(Blue));
 }
 
 TEST(EntryIconPicture, TransparencyIsNotKept) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "support/IconFixtures_win.h"
 #include "support/Links_win.h"
+#include "support/LogCapture.h"
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
@@ -245,6 +247,31 @@ TEST_F(ChromeSourceTest, AReadOnlyFileStopsTheRemovalAndStaysWhole) {
     EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
     EXPECT_EQ(ProfileNames(), (std::set<std::wstring>{L"Extensions", L"Preferences"}));
+}
+
+// A Preferences file over 64 MiB (here a valid one, padded with blanks) is
+// neither listed from nor edited: the scan says so to the log, and a file
+// that grew past the limit after the scan stops the removal and stays whole.
+TEST_F(ChromeSourceTest, APreferencesFileOver64MiBIsNeitherListedNorEdited) {
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
+    const std::size_t limit = std::size_t{64} << 20;
+    WriteFile(profile_ / L"Preferences", text + std::string(limit - text.size(), ' '));
+    EXPECT_EQ(Scan().size(), 1u);  // exactly 64 MiB is read
+
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    const std::string grown = text + std::string(limit + 1 - text.size(), ' ');
+    WriteFile(profile_ / L"Preferences", grown);
+    EXPECT_THROW(list[0]->Remove(), ChromePreferencesError);
+    EXPECT_EQ(fs::file_size(profile_ / L"Preferences"), grown.size());
+    EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
+
+    LogCapture log;
+    EXPECT_TRUE(Scan().empty());
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const std::wstring& line) {
+        return line.find(L"larger than 64 MiB") != std::wstring::npos;
+    }));
 }
 
 // --- Attacks on the removal: hostile ids, links, planted files ---------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "support/IconFixtures_win.h"
 #include "support/Links_win.h"
+#include "support/LogCapture.h"
 #include "support/MachineSeed_win.h"
 #include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
@@ -800,15 +802,26 @@ TEST_F(FirefoxSourceRegistry, ValuesNameAddOnsInTheDefaultView) {
     EXPECT_TRUE(Find(everything, plain));
 }
 
-TEST_F(FirefoxSourceRegistry, AnUnreadableManifestEndsTheRegisteredScan) {
+// A registered add-on whose manifest cannot be read costs only itself, as a
+// profile's does: the error is logged and the add-ons registered after it
+// are still listed.
+TEST_F(FirefoxSourceRegistry, AnUnreadableManifestCostsOnlyItsAddOn) {
     const std::wstring folder = Folder(Profile(L"sources"), L"locked", Rdf("Locked Toolbar"));
+    const std::wstring after = Folder(Profile(L"sources"), L"after", Rdf("After Toolbar"));
     MachineSeed seed;
-    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"locked@quillmere.test", folder, View::Default32);
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"a-locked@quillmere.test", folder, View::Default32);
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"b-after@quillmere.test", after, View::Default32);
     UniqueFileHandle lock(CreateFileW((folder + L"install.rdf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock);
+    LogCapture log;
     TExtensionList list;
-    EXPECT_THROW(GetRegisteredFirefoxExtensions(list, true), FirefoxReadError);
+    EXPECT_NO_THROW(GetRegisteredFirefoxExtensions(list, true));
+    EXPECT_FALSE(Find(list, folder));
+    EXPECT_TRUE(Find(list, after));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const std::wstring& line) {
+        return line.find(L"a-locked@quillmere.test") != std::wstring::npos;
+    }));
 }
 
 // ---- The whole source, through the user's own Firefox folder ---------------

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "support/ChildProcess_win.h"
+#include "support/HugePng.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder_win.h"
 #include "support/MachineSeed_win.h"
 #include "system/XString.h"
 
@@ -76,6 +79,27 @@ TEST(UninstallerSource, FiltersInTheirOrder) {
     EXPECT_TRUE(Find(all, L"QMTest Unrelated"));
     EXPECT_TRUE(Find(all, L"QMTest Remover"));
     EXPECT_FALSE(Find(all, L"QMTest NoCommand"));
+}
+
+// A DisplayIcon naming a real 32767 x 32767 picture costs no entry: the
+// picture is refused by its header, and the programs after it are listed.
+TEST(UninstallerSource, AHugeIconCostsNoEntry) {
+    TempFolder temp;
+    const std::wstring huge = temp.Write(L"huge.png", HugeBlankPng(32767, 32767));
+    MachineSeed seed;
+    seed.Key(HKEY_CURRENT_USER, kUninstall + L"QMTest Huge1 Toolbar", View::Default32,
+             {{L"DisplayName", L"Huge Icon Toolbar"}, {L"UninstallString", L"u.exe"}, {L"DisplayIcon", huge}});
+    seed.Key(HKEY_CURRENT_USER, kUninstall + L"QMTest Huge2 After", View::Default32,
+             {{L"DisplayName", L"After Toolbar"}, {L"UninstallString", L"u.exe"}});
+
+    LogCapture log;
+    TExtensionList list;
+    ScanUninstallKey(HKEY_CURRENT_USER, false, list, true);
+    EXPECT_TRUE(Find(list, L"QMTest Huge1 Toolbar"));
+    EXPECT_TRUE(Find(list, L"QMTest Huge2 After"));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const std::wstring& line) {
+        return line.find(L"32767 x 32767 pixels is not decoded") != std::wstring::npos;
+    }));
 }
 
 TEST(UninstallerSource, EntryFields) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "support/ChildProcess_win.h"
+#include "support/HugePng.h"
 #include "support/KeySecurity_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/ShellStandIn_win.h"
@@ -91,6 +92,19 @@ TEST_F(ScanCommandLineTest, JsonListsTheSeededEntriesInCatalogueOrder) {
     EXPECT_STREQ(ie["description"].GetString(), "Match Toolbar");
     EXPECT_EQ(std::string(ie["path"].GetString()), XString::ToUtf8(BesideTestProgram(L"fixtures\\version_match.dll")));
     EXPECT_FALSE(ie["icon"].GetBool());
+}
+
+// One program whose DisplayIcon names a real 32767 x 32767 picture: the scan
+// ends normally and lists that program and the ones after it.
+TEST_F(ScanCommandLineTest, AHugeIconEndsNoScan) {
+    const std::wstring huge = temp_.Write(L"huge.png", HugeBlankPng(32767, 32767));
+    seed_.Key(HKEY_CURRENT_USER, kUninstall + L"QMTest Big Icon Toolbar", View::Default32,
+              {{L"DisplayName", L"Big Icon Toolbar"}, {L"UninstallString", L"u.exe"}, {L"DisplayIcon", huge}});
+    const CapturedRun run = Cli(L"scan --json");
+    ASSERT_EQ(run.exitCode, std::optional<DWORD>(0)) << run.err;
+    EXPECT_NE(run.out.find("Big Icon Toolbar"), std::string::npos) << run.out;
+    // Listed after it in the registry's order.
+    EXPECT_NE(run.out.find("QMTest CLI Toolbar"), std::string::npos) << run.out;
 }
 
 TEST_F(ScanCommandLineTest, TextForPeopleHelpAndUsageErrors) {
