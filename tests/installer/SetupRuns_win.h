@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "support/ChildProcess_win.h"
 #include "support/RawRegistry_win.h"
@@ -214,13 +215,29 @@ inline UninstallRun RunUninstaller(const std::wstring& command, const std::funct
         return run;
     }
 
+    // A process names its parent by id alone, and ids come back into use:
+    // Wine hands out small ones, and a process of the prefix that was started
+    // long ago (services.exe) may name as its parent an id the uninstaller has
+    // been given since. Only a process started while the uninstaller ran is
+    // its copy; anything else is left alone, never waited for or stopped.
+    const auto firstLifetime = first.Lifetime();
+    if (!firstLifetime) {
+        ADD_FAILURE() << "the uninstaller's start and end are not known";
+        return run;
+    }
     UniqueHandle work;
     DWORD workId = 0;
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{sizeof(entry)};
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more && !work; more = Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ParentProcessID != first.Id()) continue;
-        work.Reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        UniqueHandle candidate(
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (!candidate || !GetProcessTimes(candidate.Get(), &created, &exited, &kernel, &user)) continue;
+        const ULONGLONG started = (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+        if (started < firstLifetime->first || started > firstLifetime->second) continue;
+        work = std::move(candidate);
         workId = entry.th32ProcessID;
     }
     if (!work) {

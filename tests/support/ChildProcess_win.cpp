@@ -28,6 +28,13 @@ void ChildProcess::Stop() {
     }
 }
 
+std::optional<std::pair<ULONGLONG, ULONGLONG>> ChildProcess::Lifetime() const {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process_.Get(), &created, &exited, &kernel, &user)) return std::nullopt;
+    auto number = [](const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
+    return std::make_pair(number(created), number(exited));
+}
+
 bool ChildProcess::Running() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeoutMs) const {

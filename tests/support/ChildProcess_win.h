@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "system/Handles_win.h"
@@ -18,6 +19,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     DWORD Id() const noexcept { return id_; }
+    // When it started and, once it ended, when it ended (as GetProcessTimes
+    // has them); nothing when the system cannot say.
+    std::optional<std::pair<ULONGLONG, ULONGLONG>> Lifetime() const;
     bool Running() const;
     // The exit code, once the process ended within the time.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs) const;
