@@ -17,7 +17,12 @@
 
 using namespace FileHandles;
 
-XFile::ReplaceOutcome XFile::ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+XFile::ReplaceOutcome Replace(const std::wstring& path, std::span<const std::uint8_t> bytes,
+                              const std::wstring* keptFolder) {
+    using ReplaceOutcome = XFile::ReplaceOutcome;
+    if (FileRules::IsNetworkOrDevicePath(path)) return ReplaceOutcome::CannotWrite;
     const std::optional<std::wstring> target = Canonical(path);
     if (!target) return ReplaceOutcome::CannotWrite;
     const std::wstring targetFile = target->substr(0, target->size() - 1);
@@ -26,6 +31,10 @@ XFile::ReplaceOutcome XFile::ReplaceFileContent(const std::wstring& path, std::s
     const std::wstring name = targetFile.substr(slash + 1);
     const Root root = RealRoot(folder);
     if (root.refusal != FileRules::DeleteRefusal::None) return ReplaceOutcome::CannotWrite;
+    if (keptFolder && (keptFolder->empty() || !FileRules::IsSameFolder(root.place, *keptFolder, kLower))) {
+        Logger::Log(L"XFile.ReplaceFileContent: the folder now leads elsewhere: " + folder);
+        return ReplaceOutcome::CannotWrite;
+    }
 
     // A name nobody can know beforehand, created only if nothing has it, and
     // never through a link: whatever was planted beside the file is not
@@ -69,4 +78,15 @@ XFile::ReplaceOutcome XFile::ReplaceFileContent(const std::wstring& path, std::s
     // Renamed through the handle that wrote it, over the file's own name.
     if (!RenameOver(file.Get(), *target)) return discard(ReplaceOutcome::CannotReplace);
     return ReplaceOutcome::Replaced;
+}
+
+}  // namespace
+
+XFile::ReplaceOutcome XFile::ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes) {
+    return Replace(path, bytes, nullptr);
+}
+
+XFile::ReplaceOutcome XFile::ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes,
+                                                const KeptRoot& folder) {
+    return Replace(path, bytes, &folder.real);
 }
