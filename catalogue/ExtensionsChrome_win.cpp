@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/ChromeRules.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
 // Writes the new text beside the file and then puts it in the file's place,
 // so that a failed write (a full disk, a locked or read-only file) leaves the
 // old file whole, and nothing planted beside it is ever written through.
-void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes, const XFile::KeptRoot& folder) {
     // A file that cannot be opened for writing (read-only, or held by Chrome)
     // is not replaced either: renaming over it would succeed on some systems,
     // and a process with every right opens even a read-only file.
@@ -53,23 +54,33 @@ void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>&
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
     }
-    switch (XFile::ReplaceFileContent(path, bytes)) {
+    const XFile::ReplaceOutcome outcome =
+        folder.path.empty() ? XFile::ReplaceFileContent(path, bytes) : XFile::ReplaceFileContent(path, bytes, folder);
+    switch (outcome) {
     case XFile::ReplaceOutcome::Replaced: return;
     case XFile::ReplaceOutcome::CannotWrite: throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
     case XFile::ReplaceOutcome::CannotReplace: throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
     }
 }
 
-void ToolbarKeys(XRegistry::Names& ids) {
-    XRegistry::Names names;
-    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
-    ids.insert(ids.end(), names.begin(), names.end());
-    if (XSystem::Is64BitWindows()) {
-        XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
-        ids.insert(ids.end(), names.begin(), names.end());
+// The machine's toolbar ids, by the view they are registered in.
+struct ToolbarKeys {
+    XRegistry::Names machine, machine64;
+};
+
+ToolbarKeys ReadMachineKeys() {
+    ToolbarKeys keys;
+    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine);
+    if (XSystem::Is64BitWindows()) XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine64);
+    return keys;
+}
+
+void DeleteMachineKey(const std::wstring& key, bool view64) {
+    if (view64) {
+        if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
+    } else if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) {
+        XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
     }
-    XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, names);
-    ids.insert(ids.end(), names.begin(), names.end());
 }
 
 }  // namespace
@@ -95,31 +106,58 @@ std::string TChromeExtension::RemoveIdFromLine(const std::string& line) const {
 }
 
 bool TChromeExtension::Remove() {
-    const std::wstring preferences = ChromePreferencesFile;
-    std::vector<std::uint8_t> edited;
-    try {
-        edited = ChromeRules::RemoveFromPreferences(ReadWholeFile(preferences), ID);
-    } catch (const ChromeRules::PreferencesReadError&) {
-        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+    Refuse(0, {});
+    // The profile is the user's: everything in it, and the user's own
+    // registration, is changed with the user's rights alone.
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    {
+        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN,
+                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return false;
+        }
+        const std::wstring preferences = FPlaces.preferencesFile.empty() ? ChromePreferencesFile : FPlaces.preferencesFile;
+        std::vector<std::uint8_t> edited;
+        try {
+            edited = ChromeRules::RemoveFromPreferences(ReadWholeFile(preferences), ID);
+        } catch (const ChromeRules::PreferencesReadError&) {
+            throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+        }
+        ReplaceWholeFile(preferences, edited, FPlaces.preferencesFolder);
+
+        // Only Chrome's own id form names a folder or a key here, and the
+        // folder must really lie in the Extensions folder as it was when the
+        // entry was made: an id such as "..." or one whose folder (or the
+        // Extensions folder itself) was swapped for a link deletes nothing.
+        if (!ChromeRules::IsExtensionId(ID)) return true;
+        const XFile::KeptRoot extensions =
+            FPlaces.extensionsFolder.path.empty() ? XFile::KeepRoot(ChromeExtensionsFolder) : FPlaces.extensionsFolder;
+        const XFile::DeleteResult deleted = XFile::DeleteFolderInside(extensions.path + ID, extensions);
+        if (!deleted.deleted && !deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+            Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+        }
+        const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
+        if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
     }
-    ReplaceWholeFile(preferences, edited);
-
-    // Only Chrome's own id form names a folder here, and the folder must
-    // really lie in the Extensions folder: an id such as "..." or one whose
-    // folder was swapped for a link deletes nothing.
-    if (ChromeRules::IsExtensionId(ID)) XFile::DeleteFolderInside(ChromeExtensionsFolder + ID, ChromeExtensionsFolder);
-
     const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
-    if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
-    if (XSystem::Is64BitWindows() && XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) {
-        XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
-    }
-    if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
+    if (FPlaces.machineKey) DeleteMachineKey(key, false);
+    if (FPlaces.machineKey64 && XSystem::Is64BitWindows()) DeleteMachineKey(key, true);
     return true;
 }
 
 void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    // The machine's registrations are read with the program's rights; the
+    // profile and the user's registrations with the user's.
+    const ToolbarKeys machine = ReadMachineKeys();
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const std::wstring local = XSystem::GetLocalAppDataFolder();
+    if (FileRules::IsNetworkOrDevicePath(local)) return;
+    const UserRights::ActAsUser scope(access, access.ForRead(UserRights::Place::User, local));
+    if (!scope.Allowed()) {
+        NoteSkippedPlace(local);
+        return;
+    }
     ChromeExtensionsFolder = local + L"Google\\Chrome\\User Data\\Default\\Extensions\\";
     ChromePreferencesFile = local + L"Google\\Chrome\\User Data\\Default\\Preferences";
     if (!XFile::FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
@@ -135,9 +173,18 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
 
     XRegistry::Names toolbarIds;
     if (toolbarsOnly) {
-        ToolbarKeys(toolbarIds);
+        XRegistry::Names user;
+        XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
+        for (const XRegistry::Names* ids : {&machine.machine, &machine.machine64, static_cast<const XRegistry::Names*>(&user)}) {
+            toolbarIds.insert(toolbarIds.end(), ids->begin(), ids->end());
+        }
         toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
     }
+    // Each root resolved once, now, and kept by every entry made from it.
+    TChromeExtension::Places places;
+    places.preferencesFile = ChromePreferencesFile;
+    places.preferencesFolder = XFile::KeepRoot(ChromePreferencesFile.substr(0, ChromePreferencesFile.find_last_of(L'\\') + 1));
+    places.extensionsFolder = XFile::KeepRoot(ChromeExtensionsFolder);
     for (const auto& chosen : ChromeRules::SelectExtensions(std::move(*preferences), toolbarIds, toolbarsOnly)) {
         try {
             const auto& extension = chosen.extension;
@@ -145,6 +192,15 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
                                                             extension.id, extension.icon, extension.description);
             if (!entry->Valid()) continue;
             entry->IsToolbar = chosen.isToolbar;
+            TChromeExtension::Places kept = places;
+            // Only an id of Chrome's form ever names a key that is deleted (a
+            // "\" or a NUL would cut the key's path to a parent).
+            if (toolbarsOnly && ChromeRules::IsExtensionId(extension.id)) {
+                kept.machineKey = ChromeRules::ContainsId(machine.machine, extension.id);
+                kept.machineKey64 = ChromeRules::ContainsId(machine.machine64, extension.id);
+            }
+            entry->Keep(std::move(kept));
+            if (entry->ForAllUsers()) entry->Name += kForAllUsers;
             entry->ExtractIcon();
             list.push_back(std::move(entry));
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "catalogue/UninstallerRun_win.h"
 #include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
@@ -26,8 +27,9 @@ bool IsExistingFile(std::wstring_view path) {
 // for another reason (subkeys in the 64-bit view).
 DWORD RightsFailureOnKey(HKEY root, const std::wstring& path, bool view64) {
     HKEY raw = nullptr;
+    const XRegistry::Root user(root);
     const LONG rc =
-        RegOpenKeyExW(root, path.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kDeleteAccess, view64), &raw);
+        RegOpenKeyExW(user.Get(), path.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kDeleteAccess, view64), &raw);
     UniqueHKey key(rc == ERROR_SUCCESS ? raw : nullptr);
     return rc == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : 0;
 }
@@ -57,24 +59,46 @@ std::wstring TUninstallerExtension::Id() const {
 // The one place an install folder is deleted. The folder was chosen from its
 // real path as lying strictly inside allowedRoot; the deleter checks that again
 // from an opened handle and removes links without following them.
-bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot) {
-    return XFile::DeleteFolderInside(folder, allowedRoot).deleted;
+XFile::DeleteResult TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder,
+                                                               const std::wstring& allowedRoot) {
+    return XFile::DeleteFolderInside(folder, allowedRoot);
 }
 
 bool TUninstallerExtension::Remove() {
-    SetRemovalError(0);
+    Refuse(0, {});
     const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
-    const UninstallerRun run = RunUninstaller(command, FRootKey == HKEY_CURRENT_USER, FWaitMilliseconds);
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const bool usersEntry = FRootKey == HKEY_CURRENT_USER;
+    // A machine-wide entry whose program the user can replace is the user's to start.
+    const std::wstring program = UninstallRules::ProgramOf(command);
+    const bool usersProgram = usersEntry || (!program.empty() && access.InsideProfile(program));
+    const UninstallerRun run = RunUninstaller(command, usersProgram, FWaitMilliseconds);
     if (!run.started) {
-        SetRemovalError(run.error);
+        Refuse(run.error, run.reason);
         return false;
     }
     // An uninstaller that is still at work may still need its folder and key.
     if (!run.ended) return true;
 
+    // What is left of a per-user entry is the user's, and goes with the
+    // user's rights alone.
+    const UserRights::ActAsUser scope(access, usersEntry ? access.ForChange(UserRights::Place::User)
+                                                          : UserRights::Acting::Program);
+    if (!scope.Allowed()) {
+        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+        return true;
+    }
+
     if (XFile::FolderExists(FInstallPath)) {
         const CleanupRules::Facts facts = GatherCleanupFacts(FInstallPath, FRootKey, Fx64, FSaveKey, run.ended);
-        if (auto cleanup = CleanupRules::FolderToDelete(facts)) DeleteInstallFolder(cleanup->folder, cleanup->allowedRoot);
+        if (auto cleanup = CleanupRules::FolderToDelete(facts)) {
+            const XFile::DeleteResult result = DeleteInstallFolder(cleanup->folder, cleanup->allowedRoot);
+            if (!result.deleted && scope.Acting() == UserRights::Acting::Impersonated) {
+                // Never retried with the program's rights.
+                const std::wstring left = result.notDeleted.empty() ? cleanup->folder : result.notDeleted.front();
+                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(left));
+            }
+        }
     }
     if (!XFile::FolderExists(FInstallPath)) {
         const bool deleted = Fx64 ? XRegistry::DeleteKey64(FRootKey, FSaveKey) : XRegistry::DeleteKey(FRootKey, FSaveKey);

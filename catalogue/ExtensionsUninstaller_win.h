@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/Extensions_win.h"
+#include "system/XFile_win.h"
 
 class TUninstallerExtension : public TExtension {
 public:
@@ -35,7 +36,7 @@ public:
 private:
     // Deletes the install folder only while it really lies inside allowedRoot
     // (links are removed, never followed).
-    static bool DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot);
+    static XFile::DeleteResult DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot);
 
     bool IsValid = false;
     std::wstring FInstallPath;

@@ -433,6 +433,8 @@ TEST(UninstallerElevated, APerUserUninstallerNeverStartsWithOurRights) {
     EXPECT_FALSE(entry.Remove());
     SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
     EXPECT_EQ(entry.RemovalError(), static_cast<unsigned long>(ERROR_NO_TOKEN));
+    // Not a bare failure: the user is told what to do.
+    EXPECT_EQ(entry.RemovalReason(), L"start Quillmere from your desktop");
     EXPECT_FALSE(fs::exists(record)) << "the uninstaller ran";
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, subkey, View::Default32));
