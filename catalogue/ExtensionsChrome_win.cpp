@@ -175,7 +175,8 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
     if (toolbarsOnly) {
         XRegistry::Names user;
         XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
-        for (const XRegistry::Names* ids : {&machine.machine, &machine.machine64, static_cast<const XRegistry::Names*>(&user)}) {
+        const XRegistry::Names* const sources[] = {&machine.machine, &machine.machine64, &user};
+        for (const XRegistry::Names* ids : sources) {
             toolbarIds.insert(toolbarIds.end(), ids->begin(), ids->end());
         }
         toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
