@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/ChromeRules.h"
+#include "system/OpenedFolder_win.h"
 #include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
@@ -13,6 +14,7 @@
 
 std::wstring ChromeExtensionsFolder;
 std::wstring ChromePreferencesFile;
+std::function<void()> ChromeRemovalSteps::afterPreferencesRead;
 
 namespace {
 
@@ -39,24 +41,17 @@ std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
 }
 
 // Writes the new text beside the file and then puts it in the file's place,
-// so that a failed write (a full disk, a locked or read-only file) leaves the
-// old file whole, and nothing planted beside it is ever written through.
-void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes, const XFile::KeptRoot& folder) {
+// both in the profile folder opened before the read, so that a failed write
+// (a full disk, a locked or read-only file) leaves the old file whole, nothing
+// planted beside it is ever written through, and a profile folder swapped for
+// a link after the read leads the new text nowhere else.
+void ReplaceWholeFile(const OpenedFolder& folder, const std::wstring& name, const std::wstring& path,
+                      const std::vector<std::uint8_t>& bytes) {
     // A file that cannot be opened for writing (read-only, or held by Chrome)
     // is not replaced either: renaming over it would succeed on some systems,
     // and a process with every right opens even a read-only file.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path) + ": the file is read-only");
-    }
-    {
-        UniqueFileHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
-    }
-    const XFile::ReplaceOutcome outcome =
-        folder.path.empty() ? XFile::ReplaceFileContent(path, bytes) : XFile::ReplaceFileContent(path, bytes, folder);
-    switch (outcome) {
+    if (!folder.CanWrite(name)) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+    switch (folder.Replace(name, bytes)) {
     case XFile::ReplaceOutcome::Replaced: return;
     case XFile::ReplaceOutcome::CannotWrite: throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
     case XFile::ReplaceOutcome::CannotReplace: throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
@@ -118,13 +113,24 @@ bool TChromeExtension::Remove() {
             return false;
         }
         const std::wstring preferences = FPlaces.preferencesFile.empty() ? ChromePreferencesFile : FPlaces.preferencesFile;
+        const size_t slash = preferences.find_last_of(L'\\');
+        const std::wstring name = slash == std::wstring::npos ? preferences : preferences.substr(slash + 1);
+        // The profile folder is opened once, as it was at the scan, and the
+        // file is read, written and renamed below that opened folder only.
+        const OpenedFolder folder(FPlaces.preferencesFolder.path.empty()
+                                      ? XFile::KeepRoot(preferences.substr(0, slash + 1))
+                                      : FPlaces.preferencesFolder);
+        if (!folder.IsOpen()) throw ChromePreferencesError("Cannot open the folder of " + XString::ToUtf8(preferences));
+        std::optional<std::vector<std::uint8_t>> text = folder.Read(name, kMaxPreferencesBytes);
+        if (!text) throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
         std::vector<std::uint8_t> edited;
         try {
-            edited = ChromeRules::RemoveFromPreferences(ReadWholeFile(preferences), ID);
+            edited = ChromeRules::RemoveFromPreferences(*text, ID);
         } catch (const ChromeRules::PreferencesReadError&) {
             throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
         }
-        ReplaceWholeFile(preferences, edited, FPlaces.preferencesFolder);
+        if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
+        ReplaceWholeFile(folder, name, preferences, edited);
 
         // Only Chrome's own id form names a folder or a key here, and the
         // folder must really lie in the Extensions folder as it was when the

@@ -1,6 +1,7 @@
 #pragma once
 // Google Chrome extensions of the default profile that count as toolbars.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -58,6 +59,13 @@ private:
 // What the list and the console program add to the name of an entry that a
 // machine-wide registration listed.
 inline constexpr wchar_t kForAllUsers[] = L" (for all users)";
+
+// A point inside a removal where another process could act: a test stages
+// there what such a process could do between the read of Preferences and its
+// replacement. Empty in the program.
+struct ChromeRemovalSteps {
+    static std::function<void()> afterPreferencesRead;
+};
 
 // The paths of the last scan: the Extensions folder and the Preferences file.
 extern std::wstring ChromeExtensionsFolder;

@@ -373,6 +373,45 @@ TEST_F(ChromeSourceTest, APreferencesFolderSwappedAfterTheReadIsNotWritten) {
     EXPECT_EQ(ReadFile(moved / L"Preferences"), text);
 }
 
+// The profile folder is swapped for a link to another profile while the
+// removal runs, between its read of Preferences and the replacement: the
+// other profile's Preferences stays byte for byte and the removal fails.
+TEST_F(ChromeSourceTest, APreferencesFolderSwappedDuringTheRemovalIsNotWritten) {
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
+    WriteFile(profile_ / L"Preferences", text);
+    const std::wstring victim = outside_.Str() + L"\\other profile";
+    outside_.Write(L"other profile\\Preferences", text);
+    outside_.Write(L"other profile\\Preferences.new", "a neighbour");
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+
+    const fs::path moved = chrome_ / L"User Data" / L"Default.moved";
+    bool swapped = false;
+    ChromeRemovalSteps::afterPreferencesRead = [&] {
+        swapped = TestLinks::MoveAside(profile_.wstring(), moved.wstring()) && links_.Make(profile_.wstring(), victim);
+    };
+    struct Unhook {
+        ~Unhook() { ChromeRemovalSteps::afterPreferencesRead = nullptr; }
+    } unhook;
+    bool failed = false;
+    try {
+        list[0]->Remove();
+    } catch (const ChromePreferencesError&) {
+        failed = true;
+    }
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    if (swapped) {
+        EXPECT_TRUE(failed) << "a removal whose profile folder moved reported success";
+        EXPECT_EQ(ReadFile(moved / L"Preferences"), text);
+    } else {
+        // Windows refuses to move a folder that the removal holds open; Wine
+        // lets a Linux process move it, so there the swap always happens.
+        ASSERT_FALSE(TestLinks::UnderWine()) << "the profile folder could not be swapped";
+        EXPECT_FALSE(failed);
+    }
+}
+
 // Machine-wide registrations go only with an entry they listed, and only
 // under an id of Chrome's form: a name of another form, or a key that only
 // the user's file named at the scan, stays.

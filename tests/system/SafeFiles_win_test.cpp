@@ -5,6 +5,7 @@
 
 #include "support/Links_win.h"
 #include "support/TempFolder_win.h"
+#include "system/OpenedFolder_win.h"
 #include "system/XFile_win.h"
 #include "system/XString.h"
 
@@ -248,6 +249,69 @@ TEST(XFileReplaceFileContent, AFailedReplacementLeavesEverythingAsItWas) {
               XFile::ReplaceOutcome::CannotWrite);
     EXPECT_EQ(XFile::ReplaceFileContent(L"", bytes), XFile::ReplaceOutcome::CannotWrite);
     EXPECT_EQ(TestLinks::Snapshot(folder), before);
+}
+
+// --- Reading and replacing below an opened folder ---------------------------
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(XFileOpenedFolder, ReadsAndReplacesOnlyItsOwnFiles) {
+    TempFolder temp;
+    temp.Write(L"profile\\Preferences", "old text");
+    temp.Write(L"victim.txt", "victim text");
+    const std::wstring profile = (temp.Path() / L"profile").wstring();
+    const OpenedFolder folder(XFile::KeepRoot(profile));
+    ASSERT_TRUE(folder.IsOpen());
+    const auto read = folder.Read(L"Preferences", 1024);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read->begin(), read->end()), "old text");
+    EXPECT_FALSE(folder.Read(L"Preferences", 3)) << "a file above the limit was read";
+    EXPECT_FALSE(folder.Read(L"missing", 1024));
+    EXPECT_TRUE(folder.CanWrite(L"Preferences"));
+
+    // Only a name of the folder's own: nothing above it or beside it.
+    for (const wchar_t* name : {L"..\\victim.txt", L"../victim.txt", L"..", L".", L"", L"C:victim.txt"}) {
+        SCOPED_TRACE(XString::ToUtf8(name));
+        EXPECT_FALSE(folder.Read(name, 1024));
+        EXPECT_EQ(folder.Replace(name, Bytes("new")), XFile::ReplaceOutcome::CannotWrite);
+    }
+    EXPECT_EQ(folder.Replace(L"Preferences", Bytes("new text")), XFile::ReplaceOutcome::Replaced);
+    EXPECT_EQ(Read(profile + L"\\Preferences"), "new text");
+    EXPECT_EQ(Read((temp.Path() / L"victim.txt").wstring()), "victim text");
+    EXPECT_EQ(TestLinks::Snapshot(profile).size(), 1u) << "a new file stayed beside the replaced one";
+
+    // A folder kept at another place than it has now is not opened.
+    const OpenedFolder elsewhere(XFile::KeptRoot{profile, temp.Str() + L"\\"});
+    EXPECT_FALSE(elsewhere.IsOpen());
+}
+
+// The folder is swapped for a link to another folder after the read: the
+// file of the same name there stays byte for byte, and so does the rest.
+TEST(XFileOpenedFolder, AFolderSwappedAfterTheReadIsNotWrittenThrough) {
+    TempFolder temp;
+    temp.Write(L"profile\\Preferences", "old text");
+    temp.Write(L"victim\\Preferences", "victim text");
+    const std::wstring profile = (temp.Path() / L"profile").wstring();
+    const std::wstring moved = (temp.Path() / L"profile.moved").wstring();
+    const std::wstring victim = (temp.Path() / L"victim").wstring();
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    TestLinks::Made links;
+
+    const OpenedFolder folder(XFile::KeepRoot(profile));
+    ASSERT_TRUE(folder.IsOpen());
+    ASSERT_TRUE(folder.Read(L"Preferences", 1024));
+    if (!TestLinks::MoveAside(profile, moved)) {
+        // Windows keeps a folder that is held open in place; Wine lets a
+        // Linux process move it.
+        ASSERT_FALSE(TestLinks::UnderWine());
+        GTEST_SKIP() << "the opened folder cannot be moved here";
+    }
+    ASSERT_TRUE(links.Make(profile, victim));
+    EXPECT_EQ(folder.Replace(L"Preferences", Bytes("new text")), XFile::ReplaceOutcome::CannotWrite);
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_EQ(Read(moved + L"\\Preferences"), "old text");
 }
 
 }  // namespace
