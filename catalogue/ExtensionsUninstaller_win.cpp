@@ -1,5 +1,6 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 
+#include <optional>
 #include <vector>
 
 #include "catalogue/UninstallCleanup_win.h"
@@ -42,11 +43,23 @@ TUninstallerExtension::TUninstallerExtension(const std::wstring& ExtensionName, 
                                              const std::wstring& ExtensionInstallPath,
                                              const std::wstring& ExtensionSaveKey, HKEY ExtensionRootKey,
                                              bool Extensionx64)
+    : TUninstallerExtension(ExtensionName, ExtensionPath, ExtensionIcon, ExtensionDescription, ExtensionInstallPath,
+                            ExtensionSaveKey, ExtensionRootKey, Extensionx64, KeepBaseFolders()) {}
+
+TUninstallerExtension::TUninstallerExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
+                                             const std::wstring& ExtensionIcon,
+                                             const std::wstring& ExtensionDescription,
+                                             const std::wstring& ExtensionInstallPath,
+                                             const std::wstring& ExtensionSaveKey, HKEY ExtensionRootKey,
+                                             bool Extensionx64, const CleanupRoots& BaseFolders)
     : TExtension(ttUninstaller), FSaveKey(ExtensionSaveKey), FRootKey(ExtensionRootKey), Fx64(Extensionx64) {
     Name = ExtensionName;
     Path = ExtensionPath;
     SetDescription(ExtensionDescription);
     FInstallPath = UninstallRules::InstallFolder(ExtensionInstallPath, kLower);
+    // Where the cleanup may delete is fixed now, as the folders are at the
+    // scan, not as they may be made to look by the time of the removal.
+    FRoots = KeepCleanupRoots(FInstallPath, BaseFolders);
     const std::wstring iconFile = UninstallRules::IconFile(ExtensionIcon, kLower);
     if (!iconFile.empty() && XFile::FileExists(iconFile)) LoadIconFromFile(iconFile);
     IsValid = true;
@@ -57,10 +70,11 @@ std::wstring TUninstallerExtension::Id() const {
 }
 
 // The one place an install folder is deleted. The folder was chosen from its
-// real path as lying strictly inside allowedRoot; the deleter checks that again
-// from an opened handle and removes links without following them.
+// real path at the scan as lying strictly inside allowedRoot; the deleter
+// checks that again from an opened handle, refuses a root that now resolves
+// elsewhere, and removes links without following them.
 XFile::DeleteResult TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder,
-                                                               const std::wstring& allowedRoot) {
+                                                               const XFile::KeptRoot& allowedRoot) {
     return XFile::DeleteFolderInside(folder, allowedRoot);
 }
 
@@ -90,10 +104,17 @@ bool TUninstallerExtension::Remove() {
     }
 
     if (XFile::FolderExists(FInstallPath)) {
-        const CleanupRules::Facts facts = GatherCleanupFacts(FInstallPath, FRootKey, Fx64, FSaveKey, run.ended);
+        const CleanupRules::Facts facts = GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, run.ended);
         if (auto cleanup = CleanupRules::FolderToDelete(facts)) {
-            const XFile::DeleteResult result = DeleteInstallFolder(cleanup->folder, cleanup->allowedRoot);
-            if (!result.deleted && scope.Acting() == UserRights::Acting::Impersonated) {
+            const std::optional<XFile::KeptRoot> base = KeptBase(FRoots, cleanup->allowedRoot);
+            XFile::DeleteResult result;
+            result.refusal = FileRules::DeleteRefusal::NoRoot;
+            if (base) result = DeleteInstallFolder(cleanup->folder, *base);
+            // A folder or root that moved since the scan is left alone and
+            // is no matter of rights; what the user's rights could not delete is.
+            const bool rights = result.refusal == FileRules::DeleteRefusal::None ||
+                                result.refusal == FileRules::DeleteRefusal::CannotOpen;
+            if (!result.deleted && rights && scope.Acting() == UserRights::Acting::Impersonated) {
                 // Never retried with the program's rights.
                 const std::wstring left = result.notDeleted.empty() ? cleanup->folder : result.notDeleted.front();
                 Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(left));
@@ -118,6 +139,7 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
     // from the root: a scan opens thousands of them. Should the Uninstall key
     // itself not open for reading, each is opened from the root as before.
     const RegistryKeyReader uninstall(root, kUninstallKey, view64);
+    std::optional<CleanupRoots> bases;  // resolved at the first entry, kept by all
     for (const std::wstring& subkey : subkeys) {
         const std::wstring key = kUninstallKey + subkey;
         // One open of the key for all its values: a scan reads thousands of them.
@@ -136,8 +158,9 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
         if (command.empty()) continue;
         if (toolbarsOnly && !UninstallRules::PassesToolbarTests(subkey, displayName, command, kLower)) continue;
 
+        if (!bases) bases = KeepBaseFolders();
         auto entry = std::make_unique<TUninstallerExtension>(displayName, command, text(L"DisplayIcon"),
-                                                             text(L"Publisher"), folder, key, root, view64);
+                                                             text(L"Publisher"), folder, key, root, view64, *bases);
         entry->IsToolbar = true;
         list.push_back(std::move(entry));
     }
