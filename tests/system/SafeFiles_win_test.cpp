@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -103,6 +104,40 @@ TEST_F(XFileDeleteInside, RefusesWhatIsNotStrictlyInsideTheRoot) {
     }
     EXPECT_TRUE(Exists(root_ + L"\\sub\\file.txt"));
     EXPECT_TRUE(Exists(file));
+    ExpectVictimWhole();
+}
+
+// A folder inside the root spelled as a network or device path, which would
+// reach the same folder: refused before anything is opened, as is a root so
+// spelled, kept or not.
+TEST_F(XFileDeleteInside, NetworkAndDevicePathsAreNeverOpened) {
+    const std::wstring file = temp_.Write(L"root\\sub\\file.txt", "kept bytes");
+    const std::wstring sub = root_ + L"\\sub";
+    ASSERT_EQ(sub[1], L':');
+    const std::wstring share = std::wstring(1, sub[0]) + L"$" + sub.substr(2);  // "C$\..."
+    std::wstring slashed = L"//localhost/" + share;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    const std::wstring spellings[] = {
+        L"\\\\localhost\\" + share,
+        L"\\\\?\\UNC\\localhost\\" + share,
+        L"\\\\.\\" + sub,
+        L"\\\\?\\GLOBALROOT\\??\\" + sub,
+        slashed,
+    };
+    for (const std::wstring& spelling : spellings) {
+        SCOPED_TRACE(XString::ToUtf8(spelling));
+        EXPECT_EQ(XFile::DeleteFolderInside(spelling, root_).refusal, DeleteRefusal::BadPath);
+        EXPECT_EQ(XFile::DeleteFileInside(spelling + L"\\file.txt", root_).refusal, DeleteRefusal::BadPath);
+        EXPECT_EQ(XFile::DeleteFolderInside(spelling, XFile::KeepRoot(root_)).refusal, DeleteRefusal::BadPath);
+        // The root so spelled: whatever lies in it is refused, kept or not.
+        const std::wstring root = spelling.substr(0, spelling.size() - 4);
+        EXPECT_EQ(XFile::DeleteFolderInside(sub, root).refusal, DeleteRefusal::NoRoot);
+        const XFile::KeptRoot kept = XFile::KeepRoot(root);
+        EXPECT_TRUE(kept.real.empty());
+        EXPECT_FALSE(XFile::DeleteFolderInside(sub, kept).deleted);
+        EXPECT_FALSE(XFile::DeleteFileInside(file, kept).deleted);
+    }
+    EXPECT_EQ(Read(file), "kept bytes");
     ExpectVictimWhole();
 }
 
