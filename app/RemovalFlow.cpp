@@ -1,6 +1,8 @@
 #include "app/RemovalFlow.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 RemovalStart DecideRemovalStart(std::size_t itemCount, bool anyChecked, bool anySelected) noexcept {
     if (itemCount == 0) return RemovalStart::nothing;
@@ -12,11 +14,15 @@ std::wstring CompletionMessage(const std::wstring& completed, std::span<const Re
                                std::wstring_view notRemoved, std::wstring_view needsRights) {
     std::wstring names;
     bool rights = false;
+    std::vector<std::wstring> reasons;
     for (const RemovalOutcome& outcome : outcomes) {
         if (outcome.removed) continue;
         if (!names.empty()) names += L", ";
         names += outcome.name;
         rights = rights || outcome.rightsFailure;
+        if (!outcome.reason.empty() && std::find(reasons.begin(), reasons.end(), outcome.reason) == reasons.end()) {
+            reasons.push_back(outcome.reason);
+        }
     }
     if (names.empty()) return completed;
     std::wstring line(notRemoved);
@@ -25,6 +31,7 @@ std::wstring CompletionMessage(const std::wstring& completed, std::span<const Re
     else line += L" " + names;
     std::wstring message = completed + L"\n" + line;
     if (rights) message += L"\n" + std::wstring(needsRights);
+    for (const std::wstring& reason : reasons) message += L"\n" + reason;
     return message;
 }
 

@@ -21,6 +21,7 @@ struct RemovalOutcome {
     std::wstring name;
     bool removed = false;
     bool rightsFailure = false;
+    std::wstring reason;  // the entry's own words on why, when it has them
 };
 
 inline constexpr std::wstring_view kNotRemovedDefault = L"Not removed: %s";
@@ -28,7 +29,8 @@ inline constexpr std::wstring_view kNeedsRightsDefault = L"Quillmere needs admin
 
 // The completion text, then, when some removals failed, a line naming them
 // (`notRemoved` with "%s" where the names go, joined by ", "), and one more
-// asking for administrator rights when any of them failed for want of rights.
+// asking for administrator rights when any of them failed for want of rights,
+// and each distinct reason an entry gave, once, on a line of its own.
 // A removal that failed is never hidden behind "completed".
 std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
                                std::wstring_view notRemoved = kNotRemovedDefault,

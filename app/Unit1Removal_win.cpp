@@ -111,7 +111,11 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
         if (!entry) continue;
         const bool result = entry->Remove();
         const unsigned long error = entry->RemovalError();
-        outcomes.push_back({entry->Name, RemovalSucceeded(result, error), IsRightsFailure(error)});
+        // A reason of the entry's own is the whole story: an administrator
+        // would not help with a change refused for the user's rights.
+        const std::wstring& reason = entry->RemovalReason();
+        outcomes.push_back(
+            {entry->Name, RemovalSucceeded(result, error), IsRightsFailure(error) && reason.empty(), reason});
         if (!outcomes.back().removed)
             Logger::Log(L"TForm1.Button1Click: not removed: " + entry->Name + L" (" + std::to_wstring(error) + L")");
         application.ProcessMessages();

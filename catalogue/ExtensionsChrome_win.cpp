@@ -6,6 +6,8 @@
 
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
+#include "system/OpenedFolder_win.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
@@ -13,6 +15,7 @@
 
 std::wstring ChromeExtensionsFolder;
 std::wstring ChromePreferencesFile;
+std::function<void()> ChromeRemovalSteps::afterPreferencesRead;
 
 namespace {
 
@@ -40,38 +43,41 @@ std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
 }
 
 // Writes the new text beside the file and then puts it in the file's place,
-// so that a failed write (a full disk, a locked or read-only file) leaves the
-// old file whole, and nothing planted beside it is ever written through.
-void ReplaceWholeFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+// both in the profile folder opened before the read, so that a failed write
+// (a full disk, a locked or read-only file) leaves the old file whole, nothing
+// planted beside it is ever written through, and a profile folder swapped for
+// a link after the read leads the new text nowhere else.
+void ReplaceWholeFile(const OpenedFolder& folder, const std::wstring& name, const std::wstring& path,
+                      const std::vector<std::uint8_t>& bytes) {
     // A file that cannot be opened for writing (read-only, or held by Chrome)
     // is not replaced either: renaming over it would succeed on some systems,
     // and a process with every right opens even a read-only file.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path) + ": the file is read-only");
-    }
-    {
-        UniqueFileHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
-    }
-    switch (XFile::ReplaceFileContent(path, bytes)) {
+    if (!folder.CanWrite(name)) throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
+    switch (folder.Replace(name, bytes)) {
     case XFile::ReplaceOutcome::Replaced: return;
     case XFile::ReplaceOutcome::CannotWrite: throw ChromePreferencesError("Cannot write " + XString::ToUtf8(path));
     case XFile::ReplaceOutcome::CannotReplace: throw ChromePreferencesError("Cannot replace " + XString::ToUtf8(path));
     }
 }
 
-void ToolbarKeys(XRegistry::Names& ids) {
-    XRegistry::Names names;
-    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
-    ids.insert(ids.end(), names.begin(), names.end());
-    if (XSystem::Is64BitWindows()) {
-        XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, names);
-        ids.insert(ids.end(), names.begin(), names.end());
+// The machine's toolbar ids, by the view they are registered in.
+struct ToolbarKeys {
+    XRegistry::Names machine, machine64;
+};
+
+ToolbarKeys ReadMachineKeys() {
+    ToolbarKeys keys;
+    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine);
+    if (XSystem::Is64BitWindows()) XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine64);
+    return keys;
+}
+
+void DeleteMachineKey(const std::wstring& key, bool view64) {
+    if (view64) {
+        if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
+    } else if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) {
+        XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
     }
-    XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, names);
-    ids.insert(ids.end(), names.begin(), names.end());
 }
 
 }  // namespace
@@ -97,31 +103,69 @@ std::string TChromeExtension::RemoveIdFromLine(const std::string& line) const {
 }
 
 bool TChromeExtension::Remove() {
-    const std::wstring preferences = ChromePreferencesFile;
-    std::vector<std::uint8_t> edited;
-    try {
-        edited = ChromeRules::RemoveFromPreferences(ReadWholeFile(preferences), ID);
-    } catch (const ChromeRules::PreferencesReadError&) {
-        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+    Refuse(0, {});
+    // The profile is the user's: everything in it, and the user's own
+    // registration, is changed with the user's rights alone.
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    {
+        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN,
+                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return false;
+        }
+        const std::wstring preferences = FPlaces.preferencesFile.empty() ? ChromePreferencesFile : FPlaces.preferencesFile;
+        const size_t slash = preferences.find_last_of(L'\\');
+        const std::wstring name = slash == std::wstring::npos ? preferences : preferences.substr(slash + 1);
+        // The profile folder is opened once, as it was at the scan, and the
+        // file is read, written and renamed below that opened folder only.
+        const OpenedFolder folder(FPlaces.preferencesFolder.path.empty()
+                                      ? XFile::KeepRoot(preferences.substr(0, slash + 1))
+                                      : FPlaces.preferencesFolder);
+        if (!folder.IsOpen()) throw ChromePreferencesError("Cannot open the folder of " + XString::ToUtf8(preferences));
+        std::optional<std::vector<std::uint8_t>> text = folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+        if (!text) throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+        std::vector<std::uint8_t> edited;
+        try {
+            edited = ChromeRules::RemoveFromPreferences(*text, ID);
+        } catch (const ChromeRules::PreferencesReadError&) {
+            throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
+        }
+        if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
+        ReplaceWholeFile(folder, name, preferences, edited);
+
+        // Only Chrome's own id form names a folder or a key here, and the
+        // folder must really lie in the Extensions folder as it was when the
+        // entry was made: an id such as "..." or one whose folder (or the
+        // Extensions folder itself) was swapped for a link deletes nothing.
+        if (!ChromeRules::IsExtensionId(ID)) return true;
+        const XFile::KeptRoot extensions =
+            FPlaces.extensionsFolder.path.empty() ? XFile::KeepRoot(ChromeExtensionsFolder) : FPlaces.extensionsFolder;
+        const XFile::DeleteResult deleted = XFile::DeleteFolderInside(extensions.path + ID, extensions);
+        if (!deleted.deleted && !deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+            Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+        }
+        const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
+        if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
     }
-    ReplaceWholeFile(preferences, edited);
-
-    // Only Chrome's own id form names a folder here, and the folder must
-    // really lie in the Extensions folder: an id such as "..." or one whose
-    // folder was swapped for a link deletes nothing.
-    if (ChromeRules::IsExtensionId(ID)) XFile::DeleteFolderInside(ChromeExtensionsFolder + ID, ChromeExtensionsFolder);
-
     const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
-    if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
-    if (XSystem::Is64BitWindows() && XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) {
-        XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
-    }
-    if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
+    if (FPlaces.machineKey) DeleteMachineKey(key, false);
+    if (FPlaces.machineKey64 && XSystem::Is64BitWindows()) DeleteMachineKey(key, true);
     return true;
 }
 
 void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    // The machine's registrations are read with the program's rights; the
+    // profile and the user's registrations with the user's.
+    const ToolbarKeys machine = ReadMachineKeys();
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const std::wstring local = XSystem::GetLocalAppDataFolder();
+    if (FileRules::IsNetworkOrDevicePath(local)) return;
+    const UserRights::ActAsUser scope(access, access.ForRead(UserRights::Place::User, local));
+    if (!scope.Allowed()) {
+        NoteSkippedPlace(local);
+        return;
+    }
     ChromeExtensionsFolder = local + L"Google\\Chrome\\User Data\\Default\\Extensions\\";
     ChromePreferencesFile = local + L"Google\\Chrome\\User Data\\Default\\Preferences";
     if (!XFile::FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
@@ -139,9 +183,19 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
 
     XRegistry::Names toolbarIds;
     if (toolbarsOnly) {
-        ToolbarKeys(toolbarIds);
+        XRegistry::Names user;
+        XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
+        const XRegistry::Names* const sources[] = {&machine.machine, &machine.machine64, &user};
+        for (const XRegistry::Names* ids : sources) {
+            toolbarIds.insert(toolbarIds.end(), ids->begin(), ids->end());
+        }
         toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
     }
+    // Each root resolved once, now, and kept by every entry made from it.
+    TChromeExtension::Places places;
+    places.preferencesFile = ChromePreferencesFile;
+    places.preferencesFolder = XFile::KeepRoot(ChromePreferencesFile.substr(0, ChromePreferencesFile.find_last_of(L'\\') + 1));
+    places.extensionsFolder = XFile::KeepRoot(ChromeExtensionsFolder);
     for (const auto& chosen : ChromeRules::SelectExtensions(std::move(*preferences), toolbarIds, toolbarsOnly)) {
         try {
             const auto& extension = chosen.extension;
@@ -149,6 +203,15 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
                                                             extension.id, extension.icon, extension.description);
             if (!entry->Valid()) continue;
             entry->IsToolbar = chosen.isToolbar;
+            TChromeExtension::Places kept = places;
+            // Only an id of Chrome's form ever names a key that is deleted (a
+            // "\" or a NUL would cut the key's path to a parent).
+            if (toolbarsOnly && ChromeRules::IsExtensionId(extension.id)) {
+                kept.machineKey = ChromeRules::ContainsId(machine.machine, extension.id);
+                kept.machineKey64 = ChromeRules::ContainsId(machine.machine64, extension.id);
+            }
+            entry->Keep(std::move(kept));
+            if (entry->ForAllUsers()) entry->Name += kForAllUsers;
             entry->ExtractIcon();
             list.push_back(std::move(entry));
         } catch (...) {

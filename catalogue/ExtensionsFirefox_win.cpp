@@ -13,6 +13,7 @@
 #include "system/FileRules.h"
 #include "system/Logger.h"
 #include "system/UniqueResource.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
@@ -255,6 +256,9 @@ TFirefoxExtension::TFirefoxExtension(const std::wstring& ExtensionPath, std::wst
     : TExtension(ttFirefox), FRemovalRoot(std::move(RemovalRoot)) {
     Path = ExtensionPath;
     if (Path.empty()) return;  // an empty registry value names nothing
+    // Nothing on another machine or behind a device name is ever opened.
+    if (FileRules::IsNetworkOrDevicePath(Path) || FileRules::IsNetworkOrDevicePath(FRemovalRoot)) return;
+    if (!FRemovalRoot.empty()) FKeptRoot = XFile::KeepRoot(FRemovalRoot);
     IsXPIfile = XFile::FileExists(Path);
     if (IsXPIfile) {
         // The manifests are read straight from the archive: a scan writes nothing.
@@ -329,12 +333,36 @@ void TFirefoxExtension::ExtractIcon() {
 }
 
 bool TFirefoxExtension::Remove() {
+    Refuse(0, {});
+    if (FileRules::IsNetworkOrDevicePath(Path)) return false;
+    // A profile's add-on is the user's; a registered one is when it lies in
+    // the user's profile folder.
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const bool usersPlace = !FRemovalRoot.empty() || access.InsideProfile(Path);
+    const UserRights::ActAsUser scope(
+        access, access.ForChange(usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
+    if (!scope.Allowed()) {
+        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+        return false;
+    }
+    auto outcome = [&](const XFile::DeleteResult& result) {
+        if (!result.deleted && !result.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+            // What the user's own rights cannot remove is reported, never
+            // removed with ours.
+            Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(result.notDeleted.front()));
+        }
+        return result.deleted;
+    };
     // A profile's add-on must really lie in that profile's "extensions"
-    // folder. A registered one may lie anywhere, so it goes only from the
-    // folder that holds it, and never when that would take a profile, the
-    // Firefox folder or a drive with it.
-    std::wstring root = FRemovalRoot;
-    if (root.empty()) {
+    // folder, as it was when the entry was made.
+    if (!FRemovalRoot.empty()) {
+        return outcome(IsXPIfile ? XFile::DeleteFileInside(Path, FKeptRoot) : XFile::DeleteFolderInside(Path, FKeptRoot));
+    }
+    // A registered one may lie anywhere, so it goes only from the folder
+    // that holds it, and never when that would take a profile, the Firefox
+    // folder or a drive with it.
+    std::wstring root;
+    {
         std::vector<std::wstring> kept = GetFirefoxProfiles();
         const std::wstring appData = XSystem::GetAppDataFolder();
         if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
@@ -344,8 +372,8 @@ bool TFirefoxExtension::Remove() {
             return false;
         }
     }
-    if (IsXPIfile) return XFile::DeleteFileInside(Path, root).deleted;
-    return XFile::DeleteFolderInside(Path, root).deleted;
+    if (IsXPIfile) return outcome(XFile::DeleteFileInside(Path, root));
+    return outcome(XFile::DeleteFolderInside(Path, root));
 }
 
 // ---- Free operations ----
@@ -392,6 +420,8 @@ std::vector<std::wstring> GetFirefoxProfiles(const std::wstring& firefoxFolder) 
     }
     std::vector<std::wstring> folders;
     for (std::wstring& folder : FirefoxRules::ProfileFolders(text, firefoxFolder)) {
+        // profiles.ini is the user's: a network or device path in it is never opened.
+        if (FileRules::IsNetworkOrDevicePath(folder)) continue;
         if (XFile::FolderExists(folder)) folders.push_back(std::move(folder));
     }
     return folders;
@@ -404,7 +434,15 @@ std::vector<std::wstring> GetFirefoxProfiles() {
 }
 
 void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExtensionList& list, bool toolbarsOnly) {
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
     for (const std::wstring& profile : profiles) {
+        // profiles.ini may name any folder: one outside the user's profile
+        // folder is read only with the user's own rights.
+        const UserRights::ActAsUser scope(access, access.ForRead(UserRights::Place::User, profile));
+        if (!scope.Allowed()) {
+            NoteSkippedPlace(profile);
+            continue;
+        }
         const std::wstring extensions = profile + L"extensions\\";
         // Listed first: reading an add-on never runs under an open search.
         for (const std::wstring& name : ListNames(extensions + L"*")) {
@@ -434,6 +472,17 @@ void GetRegisteredFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
 }
 
 void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
-    GetProfileFirefoxExtensions(GetFirefoxProfiles(), list, toolbarsOnly);
+    std::vector<std::wstring> profiles;
+    {
+        const UserRights::UserAccess access = UserRights::UserAccess::Now();
+        const std::wstring appData = XSystem::GetAppDataFolder();
+        const UserRights::ActAsUser scope(access, access.ForRead(UserRights::Place::User, appData));
+        if (scope.Allowed()) {
+            profiles = GetFirefoxProfiles();
+        } else if (!appData.empty()) {
+            NoteSkippedPlace(appData);
+        }
+    }
+    GetProfileFirefoxExtensions(profiles, list, toolbarsOnly);
     GetRegisteredFirefoxExtensions(list, toolbarsOnly);
 }

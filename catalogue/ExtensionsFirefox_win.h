@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/Extensions_win.h"
+#include "system/XFile_win.h"
 
 // A manifest that exists but cannot be read. A profile's add-on that raises it
 // is skipped; a registered one ends the Firefox scan.
@@ -29,8 +30,10 @@ public:
     explicit TFirefoxExtension(const std::wstring& ExtensionPath, std::wstring RemovalRoot = {});
 
     // Deletes the packed file, or the folder with everything in it, never
-    // through a link and only inside its removal root. True when it is gone
-    // by this call.
+    // through a link and only inside its removal root as it was when the
+    // entry was made. An add-on in the user's places goes with the user's
+    // rights alone, and not at all without them. True when it is gone by
+    // this call.
     bool Remove() override;
     std::wstring Id() const override { return Path; }
 
@@ -56,6 +59,7 @@ private:
     std::wstring ChromePath;
     std::wstring IconPath;
     std::wstring FRemovalRoot;
+    XFile::KeptRoot FKeptRoot;  // the removal root, resolved when the entry was made
 };
 
 // A folder of its own under the user's temporary folder, named by a new GUID,

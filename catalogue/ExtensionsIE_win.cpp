@@ -2,6 +2,7 @@
 
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
+#include "system/UserRights_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
 
@@ -28,7 +29,8 @@ TIeExtension::TIeExtension(const std::wstring& CLSID) : TExtension(ttIE) {
 bool TIeExtension::DeleteRegValue(HKEY root, const std::wstring& key, const std::wstring& name, bool view64,
                                   unsigned long* failure) {
     HKEY raw = nullptr;
-    const LONG opened = RegOpenKeyExW(root, key.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kKeyAllAccess, view64), &raw);
+    const XRegistry::Root user(root);
+    const LONG opened = RegOpenKeyExW(user.Get(), key.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kKeyAllAccess, view64), &raw);
     if (opened != ERROR_SUCCESS) {
         // A missing key holds nothing to delete; a key we may not write still
         // holds the value, which the caller is told about.
@@ -50,10 +52,21 @@ bool TIeExtension::Remove() {
     if (XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true)) {
         DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true, &failure);
     }
-    if (XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false)) {
-        DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false, &failure);
+    std::wstring reason;
+    {
+        // The user's own toolbar list is changed with the user's rights alone.
+        const UserRights::UserAccess access = UserRights::UserAccess::Now();
+        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+        if (XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false)) {
+            if (scope.Allowed()) {
+                DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false, &failure);
+            } else {
+                failure = ERROR_NO_TOKEN;
+                reason = access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+            }
+        }
     }
-    SetRemovalError(failure);
+    Refuse(failure, std::move(reason));
     return true;
 }
 

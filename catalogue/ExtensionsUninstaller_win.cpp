@@ -1,5 +1,6 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 
+#include <optional>
 #include <vector>
 
 #include "catalogue/UninstallCleanup_win.h"
@@ -8,6 +9,7 @@
 #include "system/Logger.h"
 #include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
@@ -27,8 +29,9 @@ bool IsExistingFile(std::wstring_view path) {
 // for another reason (subkeys in the 64-bit view).
 DWORD RightsFailureOnKey(HKEY root, const std::wstring& path, bool view64) {
     HKEY raw = nullptr;
+    const XRegistry::Root user(root);
     const LONG rc =
-        RegOpenKeyExW(root, path.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kDeleteAccess, view64), &raw);
+        RegOpenKeyExW(user.Get(), path.c_str(), 0, XRegistry::ViewAccess(RegistryRules::kDeleteAccess, view64), &raw);
     UniqueHKey key(rc == ERROR_SUCCESS ? raw : nullptr);
     return rc == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : 0;
 }
@@ -41,11 +44,23 @@ TUninstallerExtension::TUninstallerExtension(const std::wstring& ExtensionName, 
                                              const std::wstring& ExtensionInstallPath,
                                              const std::wstring& ExtensionSaveKey, HKEY ExtensionRootKey,
                                              bool Extensionx64)
+    : TUninstallerExtension(ExtensionName, ExtensionPath, ExtensionIcon, ExtensionDescription, ExtensionInstallPath,
+                            ExtensionSaveKey, ExtensionRootKey, Extensionx64, KeepBaseFolders()) {}
+
+TUninstallerExtension::TUninstallerExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
+                                             const std::wstring& ExtensionIcon,
+                                             const std::wstring& ExtensionDescription,
+                                             const std::wstring& ExtensionInstallPath,
+                                             const std::wstring& ExtensionSaveKey, HKEY ExtensionRootKey,
+                                             bool Extensionx64, const CleanupRoots& BaseFolders)
     : TExtension(ttUninstaller), FSaveKey(ExtensionSaveKey), FRootKey(ExtensionRootKey), Fx64(Extensionx64) {
     Name = ExtensionName;
     Path = ExtensionPath;
     SetDescription(ExtensionDescription);
     FInstallPath = UninstallRules::InstallFolder(ExtensionInstallPath, kLower);
+    // Where the cleanup may delete is fixed now, as the folders are at the
+    // scan, not as they may be made to look by the time of the removal.
+    FRoots = KeepCleanupRoots(FInstallPath, BaseFolders);
     const std::wstring iconFile = UninstallRules::IconFile(ExtensionIcon, kLower);
     if (!iconFile.empty() && XFile::FileExists(iconFile)) LoadIconFromFile(iconFile);
     IsValid = true;
@@ -56,26 +71,56 @@ std::wstring TUninstallerExtension::Id() const {
 }
 
 // The one place an install folder is deleted. The folder was chosen from its
-// real path as lying strictly inside allowedRoot; the deleter checks that again
-// from an opened handle and removes links without following them.
-bool TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot) {
-    return XFile::DeleteFolderInside(folder, allowedRoot).deleted;
+// real path at the scan as lying strictly inside allowedRoot; the deleter
+// checks that again from an opened handle, refuses a root that now resolves
+// elsewhere, and removes links without following them.
+XFile::DeleteResult TUninstallerExtension::DeleteInstallFolder(const std::wstring& folder,
+                                                               const XFile::KeptRoot& allowedRoot) {
+    return XFile::DeleteFolderInside(folder, allowedRoot);
 }
 
 bool TUninstallerExtension::Remove() {
-    SetRemovalError(0);
+    Refuse(0, {});
     const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
-    const UninstallerRun run = RunUninstaller(command, FRootKey == HKEY_CURRENT_USER, FWaitMilliseconds);
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const bool usersEntry = FRootKey == HKEY_CURRENT_USER;
+    // A machine-wide entry whose program the user can replace is the user's to start.
+    const std::wstring program = UninstallRules::ProgramOf(command);
+    const bool usersProgram = usersEntry || (!program.empty() && access.InsideProfile(program));
+    const UninstallerRun run = RunUninstaller(command, usersProgram, FWaitMilliseconds);
     if (!run.started) {
-        SetRemovalError(run.error);
+        Refuse(run.error, run.reason);
         return false;
     }
     // An uninstaller that is still at work may still need its folder and key.
     if (!run.ended) return true;
 
+    // What is left of a per-user entry is the user's, and goes with the
+    // user's rights alone.
+    const UserRights::ActAsUser scope(access, usersEntry ? access.ForChange(UserRights::Place::User)
+                                                          : UserRights::Acting::Program);
+    if (!scope.Allowed()) {
+        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+        return true;
+    }
+
     if (XFile::FolderExists(FInstallPath)) {
-        const CleanupRules::Facts facts = GatherCleanupFacts(FInstallPath, FRootKey, Fx64, FSaveKey, run.ended);
-        if (auto cleanup = CleanupRules::FolderToDelete(facts)) DeleteInstallFolder(cleanup->folder, cleanup->allowedRoot);
+        const CleanupRules::Facts facts = GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, run.ended);
+        if (auto cleanup = CleanupRules::FolderToDelete(facts)) {
+            const std::optional<XFile::KeptRoot> base = KeptBase(FRoots, cleanup->allowedRoot);
+            XFile::DeleteResult result;
+            result.refusal = FileRules::DeleteRefusal::NoRoot;
+            if (base) result = DeleteInstallFolder(cleanup->folder, *base);
+            // A folder or root that moved since the scan is left alone and
+            // is no matter of rights; what the user's rights could not delete is.
+            const bool rights = result.refusal == FileRules::DeleteRefusal::None ||
+                                result.refusal == FileRules::DeleteRefusal::CannotOpen;
+            if (!result.deleted && rights && scope.Acting() == UserRights::Acting::Impersonated) {
+                // Never retried with the program's rights.
+                const std::wstring left = result.notDeleted.empty() ? cleanup->folder : result.notDeleted.front();
+                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(left));
+            }
+        }
     }
     if (!XFile::FolderExists(FInstallPath)) {
         const bool deleted = Fx64 ? XRegistry::DeleteKey64(FRootKey, FSaveKey) : XRegistry::DeleteKey(FRootKey, FSaveKey);
@@ -95,6 +140,7 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
     // from the root: a scan opens thousands of them. Should the Uninstall key
     // itself not open for reading, each is opened from the root as before.
     const RegistryKeyReader uninstall(root, kUninstallKey, view64);
+    std::optional<CleanupRoots> bases;  // resolved at the first entry, kept by all
     for (const std::wstring& subkey : subkeys) {
         const std::wstring key = kUninstallKey + subkey;
         // One open of the key for all its values: a scan reads thousands of them.
@@ -115,8 +161,9 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
 
         // One program whose entry cannot be made (its icon, say) costs only itself.
         try {
+            if (!bases) bases = KeepBaseFolders();
             auto entry = std::make_unique<TUninstallerExtension>(displayName, command, text(L"DisplayIcon"),
-                                                                 text(L"Publisher"), folder, key, root, view64);
+                                                                 text(L"Publisher"), folder, key, root, view64, *bases);
             entry->IsToolbar = true;
             list.push_back(std::move(entry));
         } catch (...) {

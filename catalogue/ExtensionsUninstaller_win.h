@@ -6,6 +6,8 @@
 #include <string>
 
 #include "catalogue/Extensions_win.h"
+#include "catalogue/UninstallCleanup_win.h"
+#include "system/XFile_win.h"
 
 class TUninstallerExtension : public TExtension {
 public:
@@ -13,6 +15,11 @@ public:
                           const std::wstring& ExtensionIcon, const std::wstring& ExtensionDescription,
                           const std::wstring& ExtensionInstallPath, const std::wstring& ExtensionSaveKey,
                           HKEY ExtensionRootKey, bool Extensionx64);
+    // The same, with the base folders that one scan resolved for all its entries.
+    TUninstallerExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
+                          const std::wstring& ExtensionIcon, const std::wstring& ExtensionDescription,
+                          const std::wstring& ExtensionInstallPath, const std::wstring& ExtensionSaveKey,
+                          HKEY ExtensionRootKey, bool Extensionx64, const CleanupRoots& BaseFolders);
 
     // Runs the program's uninstaller and waits for it (at most a minute). Once
     // it has ended, deletes its install folder where CleanupRules allow it, and
@@ -32,10 +39,15 @@ public:
     HKEY RootKey() const noexcept { return FRootKey; }
     bool x64() const noexcept { return Fx64; }
 
+    // The folders its cleanup is bounded by, resolved when the entry was made.
+    const CleanupRoots& KeptRoots() const noexcept { return FRoots; }
+    void KeepRoots(CleanupRoots roots) { FRoots = std::move(roots); }
+
 private:
-    // Deletes the install folder only while it really lies inside allowedRoot
-    // (links are removed, never followed).
-    static bool DeleteInstallFolder(const std::wstring& folder, const std::wstring& allowedRoot);
+    // Deletes the install folder only while it really lies inside the kept
+    // root, and the root still resolves where it did (links are removed,
+    // never followed).
+    static XFile::DeleteResult DeleteInstallFolder(const std::wstring& folder, const XFile::KeptRoot& allowedRoot);
 
     bool IsValid = false;
     std::wstring FInstallPath;
@@ -43,6 +55,7 @@ private:
     HKEY FRootKey;
     bool Fx64;
     DWORD FWaitMilliseconds = 60000;
+    CleanupRoots FRoots;
 };
 
 // One pass over the uninstall keys of one root in one view.

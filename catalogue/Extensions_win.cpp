@@ -1,5 +1,7 @@
 #include "catalogue/Extensions_win.h"
 
+#include <algorithm>
+
 #include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/ExtensionsChrome_win.h"
 #include "catalogue/ExtensionsFirefox_win.h"
@@ -12,7 +14,20 @@ void TExtension::SetDescription(std::wstring_view text) { FDescription = XString
 
 void TExtension::LoadIconFromFile(const std::wstring& file) { Icon = LoadEntryIcon(file); }
 
+namespace {
+std::vector<std::wstring> gSkippedPlaces;
+}  // namespace
+
+void NoteSkippedPlace(const std::wstring& path) {
+    if (std::find(gSkippedPlaces.begin(), gSkippedPlaces.end(), path) == gSkippedPlaces.end()) {
+        gSkippedPlaces.push_back(path);
+    }
+}
+
+const std::vector<std::wstring>& SkippedPlaces() { return gSkippedPlaces; }
+
 TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
+    gSkippedPlaces.clear();
     TExtensionList list;
     for (ExtensionSource source : sources) {
         try {

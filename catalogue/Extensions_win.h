@@ -34,6 +34,10 @@ public:
     // all of its work, 0 when nothing failed that way. ERROR_ACCESS_DENIED
     // (or ERROR_ELEVATION_REQUIRED) means the rights were lacking.
     unsigned long RemovalError() const noexcept { return FRemovalError; }
+    // Why the last Remove was refused or fell short, in words the user can
+    // act on ("start Quillmere from your desktop"); empty when it says
+    // nothing more than the error code.
+    const std::wstring& RemovalReason() const noexcept { return FRemovalReason; }
 
     // Where the kind keeps it (the uninstall command, the server file, the
     // extension's folder or file) and what names it uniquely (the uninstall
@@ -47,16 +51,29 @@ public:
 protected:
     explicit TExtension(TExtensionType type) : ExtensionType(type) {}
     void SetRemovalError(unsigned long error) noexcept { FRemovalError = error; }
+    void SetRemovalReason(std::wstring reason) { FRemovalReason = std::move(reason); }
+    // Both at once, for a removal that did not happen.
+    void Refuse(unsigned long error, std::wstring reason) {
+        FRemovalError = error;
+        FRemovalReason = std::move(reason);
+    }
 
 private:
     std::wstring FDescription;
     unsigned long FRemovalError = 0;
+    std::wstring FRemovalReason;
 };
 
 using TExtensionList = std::vector<std::unique_ptr<TExtension>>;
 
 // A source appends the entries it keeps to the list.
 using ExtensionSource = void (*)(TExtensionList& list, bool toolbarsOnly);
+
+// The user's places a scan left alone: without the user's token, places
+// outside the user's profile folder are neither read nor changed with the
+// program's rights. Each once, in the order met; cleared by every scan.
+void NoteSkippedPlace(const std::wstring& path);
+const std::vector<std::wstring>& SkippedPlaces();
 
 // Asks each source in turn for toolbars only. A source that fails loses only
 // what it had not appended yet; the next one still runs.

@@ -79,6 +79,19 @@ void AddOtherInstallFolders(HKEY root, bool view64, HKEY ownRoot, bool ownView64
 
 }  // namespace
 
+namespace {
+
+// A kept real place in the form of the facts: lower case, no "\" at the end
+// except after a root.
+std::wstring FactForm(const XFile::KeptRoot& kept) {
+    std::wstring folder = kept.real;
+    if (folder.empty()) return {};
+    if (!FileRules::FoldersAlongPath(folder).empty() && folder.back() == L'\\') folder.pop_back();
+    return XSystem::LowerCase(folder);
+}
+
+}  // namespace
+
 std::wstring RealFolderPath(const std::wstring& path) {
     if (path.empty()) return {};
     // Opened as the system finds it, links followed: what counts is where the
@@ -91,22 +104,60 @@ std::wstring RealFolderPath(const std::wstring& path) {
     return XSystem::LowerCase(folder);
 }
 
-CleanupRules::Facts GatherCleanupFacts(const std::wstring& installPath, HKEY root, bool view64,
-                                       const std::wstring& saveKey, bool uninstallerEnded) {
+CleanupRoots KeepBaseFolders() {
+    CleanupRoots roots;
+    for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
+        const std::wstring folder = XRegistry::ReadString(HKEY_LOCAL_MACHINE, kCurrentVersion, name, false);
+        roots.programFiles.push_back(folder.empty() ? XFile::KeptRoot{} : XFile::KeepRoot(folder));
+    }
+    const std::wstring appData = XSystem::GetAppDataFolder();
+    if (!appData.empty()) roots.appData = XFile::KeepRoot(appData);
+    roots.profile = RealFolderPath(ProfileFolder());
+    return roots;
+}
+
+CleanupRoots KeepCleanupRoots(const std::wstring& installPath, CleanupRoots bases) {
+    if (!installPath.empty()) bases.installFolder = XFile::KeepRoot(installPath);
+    return bases;
+}
+
+CleanupRoots KeepCleanupRoots(const std::wstring& installPath) {
+    return KeepCleanupRoots(installPath, KeepBaseFolders());
+}
+
+CleanupRules::Facts GatherCleanupFacts(const CleanupRoots& roots, HKEY root, bool view64, const std::wstring& saveKey,
+                                       bool uninstallerEnded) {
     CleanupRules::Facts facts;
     facts.uninstallerEnded = uninstallerEnded;
     facts.machineEntry = root == HKEY_LOCAL_MACHINE;
     if (!uninstallerEnded) return facts;
-    facts.folder = RealFolderPath(installPath);
-    for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
-        facts.programFiles.push_back(RealFolderPath(XRegistry::ReadString(HKEY_LOCAL_MACHINE, kCurrentVersion, name, false)));
-    }
-    facts.appData = RealFolderPath(XSystem::GetAppDataFolder());
-    facts.profile = RealFolderPath(ProfileFolder());
+    facts.folder = FactForm(roots.installFolder);
+    for (const XFile::KeptRoot& folder : roots.programFiles) facts.programFiles.push_back(FactForm(folder));
+    facts.appData = FactForm(roots.appData);
+    facts.profile = roots.profile;
     AddOtherInstallFolders(HKEY_LOCAL_MACHINE, false, root, view64, saveKey, facts.otherInstallFolders);
     if (XSystem::Is64BitWindows()) {
         AddOtherInstallFolders(HKEY_LOCAL_MACHINE, true, root, view64, saveKey, facts.otherInstallFolders);
     }
     AddOtherInstallFolders(HKEY_CURRENT_USER, false, root, view64, saveKey, facts.otherInstallFolders);
     return facts;
+}
+
+CleanupRules::Facts GatherCleanupFacts(const std::wstring& installPath, HKEY root, bool view64,
+                                       const std::wstring& saveKey, bool uninstallerEnded) {
+    return GatherCleanupFacts(KeepCleanupRoots(installPath), root, view64, saveKey, uninstallerEnded);
+}
+
+std::optional<XFile::KeptRoot> KeptBase(const CleanupRoots& roots, const std::wstring& allowedRoot) {
+    std::vector<const XFile::KeptRoot*> bases{&roots.appData};
+    for (const XFile::KeptRoot& folder : roots.programFiles) bases.push_back(&folder);
+    for (const XFile::KeptRoot* base : bases) {
+        const std::wstring form = FactForm(*base);
+        if (form.empty()) continue;
+        if (form == allowedRoot || form + L"\\" == allowedRoot) {
+            // Deleted against the real place kept: it must still resolve to itself.
+            return XFile::KeptRoot{base->real, base->real};
+        }
+    }
+    return std::nullopt;
 }

@@ -73,6 +73,13 @@ std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, cons
     return std::wstring(command);
 }
 
+std::wstring ProgramOf(std::wstring_view commandLine) {
+    if (commandLine.empty() || commandLine.front() != L'"') return std::wstring(commandLine);
+    const std::size_t close = commandLine.find(L'"', 1);
+    if (close == std::wstring_view::npos) return {};
+    return std::wstring(commandLine.substr(1, close - 1));
+}
+
 StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable) {
     if (!elevated || !perUserEntry) return StartRights::Own;
     return shellRightsAvailable ? StartRights::Shell : StartRights::Refused;

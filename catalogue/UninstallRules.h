@@ -50,6 +50,10 @@ using FileExists = std::function<bool(std::wstring_view)>;
 // it holds a blank when none follow.
 std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, const FileExists& fileExists);
 
+// The program a command line of CommandLine starts: the quoted part, or the
+// whole line when it is not quoted; empty for an empty or unclosed quote.
+std::wstring ProgramOf(std::wstring_view commandLine);
+
 // Whose rights an uninstaller runs with. A program registered under
 // HKEY_CURRENT_USER was registered by (or for) the user, who can also change
 // its command: when this program runs elevated, that command starts with the

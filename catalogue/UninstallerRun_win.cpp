@@ -6,6 +6,7 @@
 #include "catalogue/UninstallRules.h"
 #include "system/Handles_win.h"
 #include "system/Logger.h"
+#include "system/UserRights_win.h"
 
 namespace {
 
@@ -21,45 +22,13 @@ CreateProcessWithTokenWFn CreateWithTokenFunction() {
     return fn;
 }
 
-// A primary token of the shell's process: the rights the signed-in user has
-// without elevation. None without a shell or where it cannot be opened.
-UniqueHandle ShellToken() {
-    if (!CreateWithTokenFunction()) return {};
-    HWND shell = GetShellWindow();
-    if (!shell) return {};
-    DWORD processId = 0;
-    GetWindowThreadProcessId(shell, &processId);
-    if (processId == 0) return {};
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    if (!process) return {};
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(process.Get(), TOKEN_DUPLICATE, &raw)) return {};
-    UniqueHandle token(raw);
-    HANDLE primary = nullptr;
-    constexpr DWORD kAccess =
-        TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID;
-    if (!DuplicateTokenEx(token.Get(), kAccess, nullptr, SecurityImpersonation, TokenPrimary, &primary)) return {};
-    return UniqueHandle(primary);
-}
-
 struct EnvironmentFreer {
     void operator()(wchar_t* block) const noexcept { FreeEnvironmentStringsW(block); }
 };
 
 }  // namespace
 
-bool IsProcessElevated() {
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-    UniqueHandle token(raw);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    // Windows XP knows no elevation and refuses the question.
-    if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size)) return false;
-    return elevation.TokenIsElevated != 0;
-}
-
-UninstallerRun RunUninstaller(const std::wstring& commandLine, bool perUserEntry, DWORD waitMilliseconds) {
+UninstallerRun RunUninstaller(const std::wstring& commandLine, bool usersProgram, DWORD waitMilliseconds) {
     UninstallerRun run;
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
@@ -67,29 +36,35 @@ UninstallerRun RunUninstaller(const std::wstring& commandLine, bool perUserEntry
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
 
-    const bool elevated = IsProcessElevated();
-    UniqueHandle userToken;
-    if (elevated && perUserEntry) userToken = ShellToken();
-    switch (UninstallRules::UninstallerRights(elevated, perUserEntry, userToken.Valid())) {
-        case UninstallRules::StartRights::Own:
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const UserRights::Place place = usersProgram ? UserRights::Place::User : UserRights::Place::Machine;
+    switch (access.ForChange(place)) {
+        case UserRights::Acting::Program:
             run.started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
                                          nullptr, &startup, &info) != FALSE;
             break;
-        case UninstallRules::StartRights::Shell: {
+        case UserRights::Acting::Impersonated: {
             // Without a block of its own the new process would get the
             // environment of the user's profile; it gets ours, as with our rights.
             std::unique_ptr<wchar_t, EnvironmentFreer> environment(GetEnvironmentStringsW());
-            run.started = CreateWithTokenFunction()(userToken.Get(), 0, nullptr, line.data(),
+            const auto createWithToken = CreateWithTokenFunction();
+            if (!createWithToken) {
+                run.error = ERROR_NO_TOKEN;
+                run.reason = std::wstring(UserRights::kStartFromDesktop);
+                return run;
+            }
+            run.started = createWithToken(access.ShellToken(), 0, nullptr, line.data(),
                                                     kCreationFlags | CREATE_UNICODE_ENVIRONMENT, environment.get(),
                                                     nullptr, &startup, &info) != FALSE;
             break;
         }
-        case UninstallRules::StartRights::Refused:
+        case UserRights::Acting::Refused:
             // Starting a command the user could have written with our rights is
             // what must not happen; the removal fails instead.
             Logger::Log(L"TUninstallerExtension.Remove: no unelevated rights for a per-user uninstaller: " +
                         commandLine);
             run.error = ERROR_NO_TOKEN;
+            run.reason = access.Reason();
             return run;
     }
     if (!run.started) {

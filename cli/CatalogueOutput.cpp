@@ -83,7 +83,8 @@ std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& n
     return line;
 }
 
-std::optional<std::string> FailureReason(std::uint32_t systemError) {
+std::optional<std::string> FailureReason(std::uint32_t systemError, const std::wstring& reason) {
+    if (!reason.empty()) return XString::ToUtf8(reason);
     if (IsRightsFailure(systemError)) return "access denied: run as administrator";
     return std::nullopt;
 }

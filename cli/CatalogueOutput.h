@@ -31,10 +31,12 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows);
 std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& name,
                         const std::optional<std::string>& error = std::nullopt);
 
-// What the line of a failed removal adds for its system error code: a lack of
-// rights (access denied, elevation required) asks for an administrator;
-// anything else adds nothing.
-std::optional<std::string> FailureReason(std::uint32_t systemError);
+// What the line of a failed removal adds: the entry's own reason when it has
+// one (a change refused for want of the user's rights, or one the user's
+// rights could not make: an administrator would not help there); else, for
+// its system error code, a lack of rights (access denied, elevation
+// required) asks for an administrator; anything else adds nothing.
+std::optional<std::string> FailureReason(std::uint32_t systemError, const std::wstring& reason = {});
 
 // A JSON string literal, quotes included.
 std::string JsonString(const std::wstring& text);

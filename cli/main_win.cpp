@@ -11,6 +11,7 @@
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
 #include "system/SystemLibrary_win.h"
+#include "system/UserRights.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -36,6 +37,7 @@ std::vector<CatalogueRow> Rows(const TExtensionList& list) {
 
 int Scan(bool json) {
     const TExtensionList list = GetExtensions();
+    for (const std::wstring& place : SkippedPlaces()) Err(XString::ToUtf8(UserRights::SkippedOutsideProfile(place)) + "\n");
     Out(json ? CatalogueJson(Rows(list)) : CatalogueText(Rows(list)));
     return 0;
 }
@@ -66,7 +68,7 @@ int Remove(const std::vector<std::wstring>& ids) {
             const bool result = entry->Remove();  // before RemovalError, which it sets
             const bool removed = RemovalSucceeded(result, entry->RemovalError());
             Out(RemovalLine(removed, entry->ExtensionType, entry->Name,
-                            removed ? std::nullopt : FailureReason(entry->RemovalError())) +
+                            removed ? std::nullopt : FailureReason(entry->RemovalError(), entry->RemovalReason())) +
                 "\n");
             allWell = allWell && removed;
         } catch (const std::exception& e) {

@@ -52,7 +52,29 @@ struct DirectoryInformation {
 constexpr ULONG kFileDirectoryInformation = 1;
 constexpr LONG kNoMoreFiles = static_cast<LONG>(0x80000006);
 
+struct CountedText {
+    USHORT length;
+    USHORT maximumLength;
+    PWSTR buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE rootDirectory;
+    CountedText* objectName;
+    ULONG attributes;
+    void* securityDescriptor;
+    void* securityQualityOfService;
+};
+constexpr ULONG kCaseInsensitive = 0x40;
+constexpr ULONG kOpenExisting = 1;  // FILE_OPEN
+constexpr ULONG kCreateNew = 2;     // FILE_CREATE
+constexpr ULONG kSynchronousIo = 0x20;
+constexpr ULONG kNonDirectoryFile = 0x40;
+constexpr ULONG kOpenReparsePoint = 0x200000;
+
 using SetInformationFn = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
+using CreateFileFn = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatus*, LARGE_INTEGER*, ULONG, ULONG,
+                                  ULONG, ULONG, void*, ULONG);
 using QueryDirectoryFn = LONG(NTAPI*)(HANDLE, HANDLE, void*, void*, IoStatus*, void*, ULONG, ULONG, BOOLEAN, void*,
                                       BOOLEAN);
 using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
@@ -62,6 +84,12 @@ using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 SetInformationFn SetInformation() {
     static const auto call = reinterpret_cast<SetInformationFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    return call;
+}
+
+CreateFileFn CreateFileCall() {
+    static const auto call = reinterpret_cast<CreateFileFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
     return call;
 }
 
@@ -110,6 +138,45 @@ bool RenameOver(HANDLE handle, const std::wstring& canonicalTarget) {
     information->fileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
     std::copy(target.begin(), target.end(), information->fileName);
     return SetInformation(handle, information, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+}
+
+bool IsPlainName(const std::wstring& name) {
+    return !name.empty() && name.size() < 256 && name != L"." && name != L".." &&
+           name.find_first_of(std::wstring(L"\\/:") + L'\0') == std::wstring::npos;
+}
+
+UniqueFileHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share, bool create) {
+    const CreateFileFn call = CreateFileCall();
+    if (!call || !IsPlainName(name)) return UniqueFileHandle();
+    std::wstring text = name;
+    CountedText counted{static_cast<USHORT>(text.size() * sizeof(wchar_t)),
+                        static_cast<USHORT>(text.size() * sizeof(wchar_t)), text.data()};
+    ObjectAttributes attributes{sizeof(ObjectAttributes), folder, &counted, kCaseInsensitive, nullptr, nullptr};
+    IoStatus status{};
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const LONG result = call(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                             create ? kCreateNew : kOpenExisting, kSynchronousIo | kNonDirectoryFile | kOpenReparsePoint,
+                             nullptr, 0);
+    if (result < 0) return UniqueFileHandle();
+    return UniqueFileHandle(opened);
+}
+
+bool RenameInFolder(HANDLE handle, HANDLE folder, const std::wstring& name) {
+    if (!IsPlainName(name)) return false;
+    std::vector<std::uint8_t> buffer(sizeof(RenameInformation) + name.size() * sizeof(wchar_t));
+    auto* information = reinterpret_cast<RenameInformation*>(buffer.data());
+    information->replaceIfExists = TRUE;
+    information->rootDirectory = folder;
+    information->fileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), information->fileName);
+    return SetInformation(handle, information, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+}
+
+bool SameEntry(HANDLE first, HANDLE second) {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return GetFileInformationByHandle(first, &a) && GetFileInformationByHandle(second, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 std::vector<Listed> List(HANDLE folder) {

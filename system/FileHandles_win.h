@@ -74,6 +74,26 @@ void ClearReadOnly(HANDLE handle, DWORD attributes);
 // whatever file had that name.
 bool RenameOver(HANDLE handle, const std::wstring& canonicalTarget);
 
+// ---- Names inside an opened folder ----
+//
+// A name is looked up below the opened folder itself, never by the folder's
+// path again: whatever takes the folder's name afterwards (a link to another
+// place) is not where the name is looked up.
+
+// Whether a name is one entry's own name (no folder part, no "." or "..").
+bool IsPlainName(const std::wstring& name);
+
+// Opens (disposition FILE_OPEN) or creates only where nothing has the name
+// (FILE_CREATE) one file in the opened folder, never through a link.
+UniqueFileHandle OpenInFolder(HANDLE folder, const std::wstring& name, DWORD access, DWORD share, bool create);
+
+// Renames an opened file over another name in the opened folder, replacing
+// whatever file had that name.
+bool RenameInFolder(HANDLE handle, HANDLE folder, const std::wstring& name);
+
+// Whether two handles are the same entry (volume and file index).
+bool SameEntry(HANDLE first, HANDLE second);
+
 // ---- The allowed root ----
 
 // The real allowed root: opened as the system finds it (a root reached

@@ -59,6 +59,10 @@ std::optional<std::wstring> CanonicalNetworkFolder(std::wstring_view path) {
 
 bool IsNetworkPath(std::wstring_view path) noexcept { return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\'; }
 
+bool IsNetworkOrDevicePath(std::wstring_view path) noexcept {
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
 std::wstring LowerExtension(std::wstring_view path) {
     size_t dot = path.rfind(L'.');
     if (dot == std::wstring_view::npos) return {};
@@ -136,6 +140,7 @@ const wchar_t* RefusalText(DeleteRefusal refusal) noexcept {
     case DeleteRefusal::LinkOnPath: return L"a link on the way";
     case DeleteRefusal::OutsideRoot: return L"not inside the allowed root";
     case DeleteRefusal::CannotOpen: return L"cannot be opened";
+    case DeleteRefusal::RootMoved: return L"the root now leads elsewhere";
     }
     return L"refused";
 }

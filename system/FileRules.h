@@ -14,6 +14,11 @@ namespace FileRules {
 // refuse them before any file access.
 bool IsNetworkPath(std::wstring_view path) noexcept;
 
+// Network and device paths in any spelling ("\\server", "//server",
+// "\\?\UNC\", "\\.\"): two separators of either kind at the start. A path
+// that user data names is never opened when it is one of these.
+bool IsNetworkOrDevicePath(std::wstring_view path) noexcept;
+
 // The extension with its dot, ASCII letters lower-cased ("" when there is none).
 std::wstring LowerExtension(std::wstring_view path);
 
@@ -82,6 +87,7 @@ enum class DeleteRefusal {
     LinkOnPath,   // a folder on the way is a link and the real place cannot be told
     OutsideRoot,  // its real place is not strictly inside the allowed root
     CannotOpen,   // it could not be opened to be checked
+    RootMoved,    // the root now resolves elsewhere than when it was kept
 };
 
 struct DeleteResult {

@@ -16,9 +16,10 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 // more than the right to query it.
 UniqueHKey OpenForReading(HKEY root, const std::wstring& path, bool view64) {
     const std::wstring keyPath(WithoutLeadingBackslash(path));
+    const XRegistry::Root user(root);
     for (std::uint32_t mask : kReadFallbacks) {
         HKEY raw = nullptr;
-        if (RegOpenKeyExW(root, keyPath.c_str(), 0, XRegistry::ViewAccess(mask, view64), &raw) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(user.Get(), keyPath.c_str(), 0, XRegistry::ViewAccess(mask, view64), &raw) == ERROR_SUCCESS) {
             return UniqueHKey(raw);
         }
     }

@@ -123,13 +123,17 @@ struct Checked {
     DeleteRefusal refusal = DeleteRefusal::None;
 };
 
-Checked OpenChecked(const std::wstring& path, const std::wstring& allowedRoot, bool folder) {
+Checked OpenChecked(const std::wstring& path, const std::wstring& allowedRoot, bool folder,
+                    const std::wstring* keptReal) {
     Checked checked;
     auto refuse = [&checked](DeleteRefusal refusal) {
         checked.handle.Reset();
         checked.refusal = refusal;
         return std::move(checked);
     };
+    // Nothing on another machine or behind a device name is ever opened.
+    if (FileRules::IsNetworkOrDevicePath(path)) return refuse(DeleteRefusal::BadPath);
+    if (FileRules::IsNetworkOrDevicePath(allowedRoot)) return refuse(DeleteRefusal::NoRoot);
     const std::optional<std::wstring> lexical = Canonical(path);
     if (!lexical) return refuse(DeleteRefusal::BadPath);
     const std::optional<std::wstring> lexicalRoot = Canonical(allowedRoot);
@@ -138,6 +142,9 @@ Checked OpenChecked(const std::wstring& path, const std::wstring& allowedRoot, b
     if (!FileRules::IsStrictlyInside(*lexical, *lexicalRoot, kLower)) return refuse(DeleteRefusal::OutsideRoot);
     const Root root = RealRoot(allowedRoot);
     if (root.refusal != DeleteRefusal::None) return refuse(root.refusal);
+    if (keptReal && (keptReal->empty() || !FileRules::IsSameFolder(root.place, *keptReal, kLower))) {
+        return refuse(DeleteRefusal::RootMoved);
+    }
 
     const DWORD listed = AttributesOf(*lexical);
     if (listed == INVALID_FILE_ATTRIBUTES) return refuse(DeleteRefusal::Missing);
@@ -179,10 +186,8 @@ Checked OpenChecked(const std::wstring& path, const std::wstring& allowedRoot, b
     return checked;
 }
 
-}  // namespace
-
-DeleteResult XFile::DeleteFolderInside(const std::wstring& folder, const std::wstring& allowedRoot) {
-    Checked checked = OpenChecked(folder, allowedRoot, true);
+DeleteResult DeleteFolderChecked(const std::wstring& folder, const std::wstring& root, const std::wstring* keptReal) {
+    Checked checked = OpenChecked(folder, root, true, keptReal);
     if (checked.refusal != DeleteRefusal::None) return Refused(checked.refusal, folder);
     DeleteResult result;
     TreeDeleter deleter(result);
@@ -193,11 +198,35 @@ DeleteResult XFile::DeleteFolderInside(const std::wstring& folder, const std::ws
     return result;
 }
 
-DeleteResult XFile::DeleteFileInside(const std::wstring& file, const std::wstring& allowedRoot) {
-    Checked checked = OpenChecked(file, allowedRoot, false);
+DeleteResult DeleteFileChecked(const std::wstring& file, const std::wstring& root, const std::wstring* keptReal) {
+    Checked checked = OpenChecked(file, root, false, keptReal);
     if (checked.refusal != DeleteRefusal::None) return Refused(checked.refusal, file);
     DeleteResult result;
     TreeDeleter(result).Finish(std::move(checked.handle), checked.place, checked.attributes, false);
     result.deleted = result.notDeleted.empty();
     return result;
+}
+
+}  // namespace
+
+DeleteResult XFile::DeleteFolderInside(const std::wstring& folder, const std::wstring& allowedRoot) {
+    return DeleteFolderChecked(folder, allowedRoot, nullptr);
+}
+
+DeleteResult XFile::DeleteFileInside(const std::wstring& file, const std::wstring& allowedRoot) {
+    return DeleteFileChecked(file, allowedRoot, nullptr);
+}
+
+XFile::KeptRoot XFile::KeepRoot(const std::wstring& root) {
+    if (FileRules::IsNetworkOrDevicePath(root)) return {root, {}};
+    const Root real = RealRoot(root);
+    return {root, real.refusal == DeleteRefusal::None ? real.place : std::wstring()};
+}
+
+DeleteResult XFile::DeleteFolderInside(const std::wstring& folder, const KeptRoot& root) {
+    return DeleteFolderChecked(folder, root.path, &root.real);
+}
+
+DeleteResult XFile::DeleteFileInside(const std::wstring& file, const KeptRoot& root) {
+    return DeleteFileChecked(file, root.path, &root.real);
 }

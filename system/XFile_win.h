@@ -34,6 +34,19 @@ public:
     // strictly inside the real allowed root.
     static DeleteResult DeleteFileInside(const std::wstring& file, const std::wstring& allowedRoot);
 
+    // A root resolved once, when the entry that will delete inside it is
+    // made: the path as given and its real place then (empty when it had
+    // none). The user's places can be swapped for links at any time; a root
+    // that resolves elsewhere at deletion than it did then is refused
+    // (RootMoved), so a swap moves nothing that is deleted.
+    struct KeptRoot {
+        std::wstring path;
+        std::wstring real;
+    };
+    static KeptRoot KeepRoot(const std::wstring& root);
+    static DeleteResult DeleteFolderInside(const std::wstring& folder, const KeptRoot& root);
+    static DeleteResult DeleteFileInside(const std::wstring& file, const KeptRoot& root);
+
     // Puts new content in a file's place: written to a new file of a random
     // name beside it (created only when nothing has that name, never through
     // a link, checked to be where it was made), flushed, then renamed over
@@ -41,6 +54,10 @@ public:
     // deleted and the old one stays whole.
     enum class ReplaceOutcome { Replaced, CannotWrite, CannotReplace };
     static ReplaceOutcome ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes);
+    // The same, refused (CannotWrite) unless the file's folder really is,
+    // now, the kept folder.
+    static ReplaceOutcome ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes,
+                                             const KeptRoot& folder);
 
     // The four version texts of a program file. False (results untouched) for
     // a network path, a file without version information or any fault.

@@ -5,6 +5,7 @@
 #include "system/Handles_win.h"
 #include "system/RegistryKeyReader_win.h"
 #include "system/RegistryRules.h"
+#include "system/UserRights_win.h"
 
 using namespace RegistryRules;
 
@@ -30,10 +31,11 @@ REGSAM Access(std::uint32_t base, bool view64) {
 
 std::wstring KeyPath(const std::wstring& path) { return std::wstring(WithoutLeadingBackslash(path)); }
 
-UniqueHKey Open(HKEY root, const std::wstring& path, REGSAM access) {
+UniqueHKey Open(HKEY root, const std::wstring& path, REGSAM access, DWORD options = 0) {
+    XRegistry::Root user(root);
     UniqueHKey key;
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, access, &raw) == ERROR_SUCCESS) key.Reset(raw);
+    if (RegOpenKeyExW(user.Get(), path.c_str(), options, access, &raw) == ERROR_SUCCESS) key.Reset(raw);
     return key;
 }
 
@@ -77,43 +79,71 @@ int List(HKEY root, const std::wstring& path, bool view64, ListKind kind, XRegis
     return static_cast<int>(list.size());
 }
 
-using RegDeleteKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
 
-// RegDeleteKeyExW exists from Windows Vista (and XP x64) on; without it,
-// RegDeleteKeyW is the only delete there is.
-RegDeleteKeyExWFn DeleteKeyExFunction() {
-    static const auto fn = reinterpret_cast<RegDeleteKeyExWFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW")));
+// ntdll's call deletes the very key a handle was opened on; a link opened as
+// a link goes itself, never what it leads to.
+NtDeleteKeyFn NtDeleteKey() {
+    static const auto fn = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
     return fn;
 }
 
-LONG DeleteOneKey(HKEY parent, const std::wstring& name, REGSAM view) {
-    if (auto fn = DeleteKeyExFunction()) return fn(parent, name.c_str(), view, 0);
-    return RegDeleteKeyW(parent, name.c_str());
+bool DeleteThroughHandle(HKEY key) {
+    const NtDeleteKeyFn call = NtDeleteKey();
+    return call && call(key) >= 0;
 }
 
-// Removes every subkey below the key, depth first, each parent after its
-// children. Failures are not reported: the final delete of the key tells.
-void DeleteSubtree(HKEY parent, const std::wstring& path) {
-    UniqueHKey key = Open(parent, path, kDeleteAccess | kDefaultViewBits);
-    if (!key) return;
-    DWORD subkeys = 0, longest = 0;
-    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-        return;
+// A registry link holds where it leads in this value, of this type; only
+// links may hold it.
+bool IsLink(HKEY key) {
+    DWORD type = 0;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// A tree built to be endless cannot exhaust the stack.
+constexpr int kDeleteDepthLimit = 512;
+
+// Removes an opened key with its subtree, depth first, each parent after its
+// children, by our own walk: every subkey is opened as a link where it is
+// one (RegDeleteTree and SHDeleteKey follow links, and would empty whatever a
+// link under a user's key points at), a link is deleted as a link and never
+// entered. Failures below are not reported: the key's own deletion tells.
+bool DeleteOpenedTree(HKEY key, REGSAM view, int depth) {
+    if (!IsLink(key) && depth < kDeleteDepthLimit) {
+        DWORD subkeys = 0, longest = 0;
+        if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr) == ERROR_SUCCESS) {
+            std::vector<wchar_t> buffer(static_cast<size_t>(longest) + 1);
+            std::wstring child;
+            for (DWORD i = subkeys; i-- > 0;) {
+                if (!NameAt(key, ListKind::Keys, i, buffer, child)) continue;
+                HKEY raw = nullptr;
+                if (RegOpenKeyExW(key, child.c_str(), REG_OPTION_OPEN_LINK, kDeleteAccess | view, &raw) !=
+                    ERROR_SUCCESS) {
+                    continue;
+                }
+                UniqueHKey opened(raw);
+                DeleteOpenedTree(opened.Get(), view, depth + 1);
+            }
+        }
     }
-    std::vector<wchar_t> buffer(static_cast<size_t>(longest) + 1);
-    std::wstring child;
-    for (DWORD i = subkeys; i-- > 0;) {
-        if (!NameAt(key.Get(), ListKind::Keys, i, buffer, child)) continue;
-        DeleteSubtree(key.Get(), child);
-        DeleteOneKey(key.Get(), child, kDefaultViewBits);
-    }
+    return DeleteThroughHandle(key);
 }
 
 }  // namespace
 
 REGSAM XRegistry::ViewAccess(std::uint32_t base, bool view64) { return Access(base, view64); }
+
+XRegistry::Root::Root(HKEY root) : FRoot(root) {
+    if (root == HKEY_CURRENT_USER && UserRights::ThreadActsAsUser()) {
+        FOpened = UserRights::OpenCurrentUser(MAXIMUM_ALLOWED);
+        // Never the process's own hive in its place: a root that cannot be
+        // opened opens nothing below it.
+        if (!FOpened) FRoot = nullptr;
+    }
+}
 
 int XRegistry::GetKeyNames(HKEY root, const std::wstring& path, Names& list) {
     return List(root, path, false, ListKind::Keys, list);
@@ -147,9 +177,10 @@ bool XRegistry::ReadBool(HKEY root, const std::wstring& path, const std::wstring
 
 namespace {
 UniqueHKey CreateFor64BitWrite(HKEY root, const std::wstring& path) {
+    XRegistry::Root user(root);
     UniqueHKey key;
     HKEY raw = nullptr;
-    if (RegCreateKeyExW(root, KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW(user.Get(), KeyPath(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         Mask(kWriteAccess, true), nullptr, &raw, nullptr) == ERROR_SUCCESS) {
         key.Reset(raw);
     }
@@ -187,10 +218,9 @@ bool XRegistry::ValueExists(HKEY root, const std::wstring& path, const std::wstr
 }
 
 bool XRegistry::DeleteKey(HKEY root, const std::wstring& path) {
-    const std::wstring keyPath = KeyPath(path);
     if (KeyExists(root, path, false)) {
-        DeleteSubtree(root, keyPath);
-        if (DeleteOneKey(root, keyPath, kDefaultViewBits) == ERROR_SUCCESS) return true;
+        UniqueHKey key = Open(root, KeyPath(path), kDeleteAccess | kDefaultViewBits, REG_OPTION_OPEN_LINK);
+        if (key && DeleteOpenedTree(key.Get(), kDefaultViewBits, 0)) return true;
     }
     return DeleteKey64(root, path);
 }
@@ -200,5 +230,19 @@ bool XRegistry::DeleteKey64(HKEY root, const std::wstring& path) {
     if (!target) return false;
     UniqueHKey parent = Open(root, target->parent, Mask(kDeleteAccess, true));
     if (!parent) return false;
-    return DeleteOneKey(parent.Get(), target->name, KEY_WOW64_64KEY) == ERROR_SUCCESS;
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(parent.Get(), target->name.c_str(), REG_OPTION_OPEN_LINK, Mask(kDeleteAccess, true), &raw) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    UniqueHKey key(raw);
+    // One key only: one that still has subkeys stays (and a link goes as a link).
+    DWORD subkeys = 0;
+    if (!IsLink(key.Get()) &&
+        (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr) != ERROR_SUCCESS ||
+         subkeys != 0)) {
+        return false;
+    }
+    return DeleteThroughHandle(key.Get());
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "system/Handles_win.h"
 #include "system/RegistryError.h"
 
 class XRegistry {
@@ -40,6 +41,21 @@ public:
     static bool DeleteKey(HKEY root, const std::wstring& path);
     // Deletes one key without subkeys in the 64-bit view.
     static bool DeleteKey64(HKEY root, const std::wstring& path);
+
+    // The root a call opens from. HKEY_CURRENT_USER is, while the thread acts
+    // as the user (UserRights::ActAsUser), that user's own hive opened with
+    // RegOpenCurrentUser, never the process-wide handle; every other root,
+    // and HKEY_CURRENT_USER outside such a scope (the program's own values),
+    // is itself.
+    class Root {
+    public:
+        explicit Root(HKEY root);
+        HKEY Get() const noexcept { return FOpened ? FOpened.Get() : FRoot; }
+
+    private:
+        HKEY FRoot;
+        UniqueResource<handle_traits::RegistryKey> FOpened;
+    };
 
     // An access mask with the bits that select the view (the default view of
     // a 32-bit process, or the 64-bit view), for callers that open keys themselves.

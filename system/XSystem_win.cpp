@@ -142,7 +142,9 @@ std::wstring XSystem::RunningProgramPath() {
 
 std::wstring XSystem::GetSpecialFolder(int csidl) {
     wchar_t path[MAX_PATH + 1] = {};
-    if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
+    // Never created: the user's shell folders may point anywhere, and an
+    // elevated process would make the folder wherever that is.
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
     path[MAX_PATH] = L'\0';
     return path;
 }

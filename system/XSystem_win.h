@@ -32,7 +32,7 @@ public:
     // the system cannot say.
     static std::wstring RunningProgramPath();
 
-    // A shell folder by CSIDL (created when missing), or empty.
+    // A shell folder by CSIDL, or empty; a missing folder is never created.
     static std::wstring GetSpecialFolder(int csidl);
     // Lower-cased, ending in "\", cached once found.
     static std::wstring GetAppDataFolder();

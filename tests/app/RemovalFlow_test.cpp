@@ -45,6 +45,13 @@ TEST(RemovalFlow, TheEndNamesWhatCouldNotBeRemoved) {
         {"two failed, one for rights",
          {{L"Bar", false, false}, {L"Baz", false, true}, {L"C", true, false}},
          done + L"\nNot removed: Bar, Baz\nQuillmere needs administrator rights to remove them."},
+        {"refused for want of the user's rights: the reason, once",
+         {{L"Bar", false, false, L"start Quillmere from your desktop"},
+          {L"Baz", false, false, L"start Quillmere from your desktop"},
+          {L"Qux", false, false, L"cannot be removed with your rights: c:\\x"}},
+         done + L"\nNot removed: Bar, Baz, Qux\nstart Quillmere from your desktop\n"
+                L"cannot be removed with your rights: c:\\x"},
+        {"a removed entry's reason is not shown", {{L"A", true, false, L"start Quillmere from your desktop"}}, done},
     };
     for (const Case& c : cases) EXPECT_EQ(CompletionMessage(done, c.outcomes), c.message) << c.what;
 

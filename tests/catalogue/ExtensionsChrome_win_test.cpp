@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "support/ShellStandIn_win.h"
 #include "support/IconFixtures_win.h"
 #include "support/Links_win.h"
 #include "support/LogCapture.h"
@@ -43,6 +44,9 @@ void WriteFile(const fs::path& file, const std::string& text) {
 // The default Chrome profile of the test user, made for one test and removed after it.
 class ChromeSourceTest : public ::testing::Test {
 protected:
+    // The user's places change only with the user's own rights: a shell
+    // stands in where the session has none, whose token is the test's own.
+    ShellStandIn shell_;
     void SetUp() override {
         chrome_ = fs::path(XSystem::GetLocalAppDataFolder()) / L"Google" / L"Chrome";
         ASSERT_FALSE(fs::exists(chrome_)) << "this machine has a Chrome folder of its own";
@@ -349,6 +353,120 @@ TEST_F(ChromeSourceTest, APlantedFileBesidePreferencesIsNeverWrittenThrough) {
     EXPECT_EQ(ReadFile(planted), "victim text");
     EXPECT_EQ(ReadFile(profile_ / L"Preferences").find("Alpha"), std::string::npos);
     EXPECT_EQ(ProfileNames(), (std::set<std::wstring>{L"Extensions", L"Preferences", L"Preferences.quillmere-new"}));
+}
+
+// The Extensions folder is swapped for a link to another place between the
+// scan and the removal: the root the entry kept no longer matches, and
+// nothing there is deleted, though a folder of the extension's id waits.
+TEST_F(ChromeSourceTest, AnExtensionsFolderSwappedAfterTheScanDeletesNothingElsewhere) {
+    outside_.Write(L"victim\\" + kWideA + L"\\1.0_0\\precious.txt", "precious bytes");
+    const std::wstring victim = outside_.Str() + L"\\victim";
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    WriteFile(profile_ / L"Preferences", Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\""));
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+
+    const fs::path moved = profile_ / L"Extensions.moved";
+    ASSERT_TRUE(MoveFileW(extensions_.c_str(), moved.c_str()));
+    ASSERT_TRUE(links_.Make(extensions_.wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(extensions_.wstring()));
+    list[0]->Remove();
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_TRUE(fs::exists(moved / kWideA / L"1.0_0" / L"manifest.json"));
+}
+
+// The profile folder is swapped for a link to another profile after the
+// scan read Preferences: the other profile's Preferences stays byte for byte.
+TEST_F(ChromeSourceTest, APreferencesFolderSwappedAfterTheReadIsNotWritten) {
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
+    WriteFile(profile_ / L"Preferences", text);
+    const std::wstring victim = outside_.Str() + L"\\other profile";
+    outside_.Write(L"other profile\\Preferences", text);
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+
+    const fs::path moved = chrome_ / L"User Data" / L"Default.moved";
+    ASSERT_TRUE(MoveFileW(profile_.c_str(), moved.c_str()));
+    ASSERT_TRUE(links_.Make(profile_.wstring(), victim));
+    ASSERT_TRUE(TestLinks::LooksLikeLink(profile_.wstring()));
+    try {
+        list[0]->Remove();
+    } catch (const ChromePreferencesError&) {
+        // refused: the file's folder is not the one the scan read from
+    }
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_EQ(ReadFile(moved / L"Preferences"), text);
+}
+
+// The profile folder is swapped for a link to another profile while the
+// removal runs, between its read of Preferences and the replacement: the
+// other profile's Preferences stays byte for byte and the removal fails.
+TEST_F(ChromeSourceTest, APreferencesFolderSwappedDuringTheRemovalIsNotWritten) {
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
+    WriteFile(profile_ / L"Preferences", text);
+    const std::wstring victim = outside_.Str() + L"\\other profile";
+    outside_.Write(L"other profile\\Preferences", text);
+    outside_.Write(L"other profile\\Preferences.new", "a neighbour");
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+
+    const fs::path moved = chrome_ / L"User Data" / L"Default.moved";
+    bool swapped = false;
+    ChromeRemovalSteps::afterPreferencesRead = [&] {
+        swapped = TestLinks::MoveAside(profile_.wstring(), moved.wstring()) && links_.Make(profile_.wstring(), victim);
+    };
+    struct Unhook {
+        ~Unhook() { ChromeRemovalSteps::afterPreferencesRead = nullptr; }
+    } unhook;
+    bool failed = false;
+    try {
+        list[0]->Remove();
+    } catch (const ChromePreferencesError&) {
+        failed = true;
+    }
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    if (swapped) {
+        EXPECT_TRUE(failed) << "a removal whose profile folder moved reported success";
+        EXPECT_EQ(ReadFile(moved / L"Preferences"), text);
+    } else {
+        // Windows refuses to move a folder that the removal holds open; Wine
+        // lets a Linux process move it, so there the swap always happens.
+        ASSERT_FALSE(TestLinks::UnderWine()) << "the profile folder could not be swapped";
+        EXPECT_FALSE(failed);
+    }
+}
+
+// Machine-wide registrations go only with an entry they listed, and only
+// under an id of Chrome's form: a name of another form, or a key that only
+// the user's file named at the scan, stays.
+TEST_F(ChromeSourceTest, DecoyAndMalformedIdsDeleteNoMachineKey) {
+    const std::string decoy = "decoy";
+    WriteFile(profile_ / L"Preferences",
+              Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "") + Block(kB, "Beta", kB + "\\\\1.0_0", "") +
+                              Block(decoy, "Decoy", "decoy", "", true),
+                          "\"" + kB + "\", \"" + decoy + "\""));
+    const View view = RawRegistry::ViewsDiffer() ? View::View64 : View::Default32;
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + kWideA, view, {{L"update_url", L"machine a"}});
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + L"decoy", View::Default32, {{L"update_url", L"machine decoy"}});
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 3u);
+    auto* alpha = Find(list, kWideA);
+    auto* beta = Find(list, kWideB);
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_EQ(alpha->Name, L"Alpha (for all users)");
+    EXPECT_EQ(beta->Name, L"Beta");
+    EXPECT_EQ(Find(list, L"decoy")->Name, L"Decoy");
+
+    // Registered machine-wide only after the scan that listed it through the user's file.
+    seed_.Key(HKEY_LOCAL_MACHINE, kKey + kWideB, View::Default32, {{L"update_url", L"machine b"}});
+    for (const auto& entry : list) entry->Remove();
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + kWideA, view));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + kWideB, View::Default32));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kKey + L"decoy", View::Default32));
 }
 
 TEST_F(ChromeSourceTest, ARealProfileWithRegistryToolbars) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ShellStandIn_win.h"
 #include "support/IconFixtures_win.h"
 #include "support/Links_win.h"
 #include "support/LogCapture.h"
@@ -130,6 +131,9 @@ TFirefoxExtension* Find(const TExtensionList& list, const std::wstring& path) {
 
 class FirefoxSourceTest : public ::testing::Test {
 protected:
+    // The user's places change only with the user's own rights: a shell
+    // stands in where the session has none, whose token is the test's own.
+    ShellStandIn shell_;
     // A profile folder with an "extensions" folder; ends in "\".
     std::wstring Profile(const std::wstring& name) {
         fs::create_directories(root_.Path() / name / L"extensions");
@@ -1014,6 +1018,26 @@ TEST_F(FirefoxSourceLinks, RegisteredAddOnsNeverTakeAProfileOrALinkWithThem) {
     EXPECT_TRUE(TestLinks::LooksLikeLink(linked));
     EXPECT_FALSE(fs::exists(registered));
     ExpectVictimWhole();
+}
+
+// The "extensions" folder is swapped for a link after the scan, to a place
+// that holds a folder of the add-on's name (as a "Config.Msi" under a drive
+// would): the root the entry kept no longer matches, and nothing goes.
+TEST_F(FirefoxSourceLinks, AnExtensionsFolderSwappedAfterTheScanDeletesNothingElsewhere) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder = Folder(profile, L"Config.Msi", Rdf("Swapped Toolbar"));
+    WriteFile(fs::path(victim_) / L"Config.Msi" / L"install.rdf", Rdf("Victim Toolbar"));
+    WriteFile(fs::path(victim_) / L"Config.Msi" / L"keep.txt", "keep");
+    before_ = TestLinks::Snapshot(victim_);
+    TExtensionList list = Scan({profile}, true);
+    ASSERT_EQ(list.size(), 1u);
+
+    const std::wstring extensions = profile + L"extensions";
+    ASSERT_TRUE(MoveFileW(extensions.c_str(), (profile + L"extensions.moved").c_str()));
+    Link(extensions, victim_);
+    EXPECT_FALSE(list[0]->Remove());
+    ExpectVictimWhole();
+    EXPECT_TRUE(fs::exists(profile + L"extensions.moved\\Config.Msi\\install.rdf"));
 }
 
 TEST_F(FirefoxSourceRemoval, UnpackingIntoATemporaryFolder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ShellStandIn_win.h"
 #include "support/ChildProcess_win.h"
 #include "support/KeySecurity_win.h"
 #include "support/MachineSeed_win.h"
@@ -24,6 +25,9 @@ std::vector<TIeExtension*> Entries(const TExtensionList& list, const std::wstrin
 
 class IeSourceTest : public ::testing::Test {
 protected:
+    // The user's places change only with the user's own rights: a shell
+    // stands in where the session has none, whose token is the test's own.
+    ShellStandIn shell_;
     // A class registered in the default view with a display name and a server.
     void Class(const std::wstring& clsid, const MachineSeed::Value& name, const std::wstring& server = L"",
                View view = View::Default32) {

@@ -113,6 +113,22 @@ TEST(UninstallRules, CommandLineQuoting) {
     for (const auto& c : cases) EXPECT_EQ(CommandLine(c.command, kLower, exists), c.started) << Narrow(c.command);
 }
 
+TEST(UninstallRules, ProgramOfACommandLine) {
+    struct Case {
+        const wchar_t* command;
+        const wchar_t* program;
+    };
+    const Case cases[] = {
+        {L"\"c:\\users\\u\\appdata\\t\\un.exe\" /S", L"c:\\users\\u\\appdata\\t\\un.exe"},
+        {L"\"c:\\program files\\t\\un.exe\"", L"c:\\program files\\t\\un.exe"},
+        {L"c:\\t\\un.exe", L"c:\\t\\un.exe"},
+        {L"\"c:\\t\\un.exe", L""},
+        {L"\"\"", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UninstallRules::ProgramOf(c.command), c.program) << c.command;
+}
+
 TEST(ExtensionType, KindNamesAndOrder) {
     EXPECT_EQ(ttFirefox, 0);
     EXPECT_EQ(ttChrome, 1);

@@ -250,6 +250,46 @@ TEST_F(UninstallerRemoveTest, LinksInOrAsTheInstallFolderAreNeverFollowed) {
     EXPECT_TRUE(KeyLeft(L"QMTest Remove Linked"));
 }
 
+// The application-data folder that an entry of the user's may clean up in is
+// swapped for a link to another folder between the scan and the removal: the
+// cleanup, bounded by that folder as the scan resolved it, deletes nothing
+// there, and the entry's key stays with the folder. Folders of the test's own
+// stand in for the application data and the profile it lies in; the same
+// entry without the swap shows that the stand-ins are cleaned up in.
+TEST_F(UninstallerRemoveTest, AnApplicationDataFolderSwappedAfterTheScanDeletesNothingElsewhere) {
+    const std::wstring runner = L"\"" + OutsideUninstaller() + L"\"";
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "in place");
+        const fs::path base = temp_.Path() / (swap ? L"swapped" : L"kept");
+        const fs::path appData = base / L"AppData";
+        const fs::path folder = Folder(appData / L"QMTest Swapped Toolbar");
+        const std::wstring victim = (base / L"victim").wstring();
+        Folder(fs::path(victim) / L"QMTest Swapped Toolbar");
+        const auto victimBefore = TestLinks::Snapshot(victim);
+        const std::wstring subkey = swap ? L"QMTest Remove Swapped" : L"QMTest Remove Unswapped";
+        auto entry = Program(runner, folder.wstring(), subkey, Place::User);
+        CleanupRoots roots = entry->KeptRoots();
+        roots.appData = XFile::KeepRoot(appData.wstring());
+        roots.profile = RealFolderPath(base.wstring());
+        entry->KeepRoots(roots);
+
+        const fs::path moved = base / L"AppData.moved";
+        if (swap) {
+            ASSERT_TRUE(TestLinks::MoveAside(appData.wstring(), moved.wstring()));
+            ASSERT_TRUE(links_.Make(appData.wstring(), victim));
+            ASSERT_TRUE(TestLinks::LooksLikeLink(appData.wstring()));
+        }
+        EXPECT_TRUE(entry->Remove());
+        EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+        if (swap) {
+            EXPECT_EQ(Content(moved / L"QMTest Swapped Toolbar" / L"bin" / L"toolbar.dll"), "toolbar bytes");
+        } else {
+            EXPECT_FALSE(fs::exists(folder));
+        }
+        EXPECT_EQ(KeyLeft(subkey, Place::User), swap);
+    }
+}
+
 TEST_F(UninstallerRemoveTest, NothingIsCleanedWhenTheUninstallerDidNotStart) {
     const fs::path folder = Folder(fs::path(ProgramFiles()) / L"QMTest Never Started");
     auto entry = Program(L"c:\\qmtest\\missing-uninstaller.exe /S", folder.wstring(), L"QMTest Remove Missing");
@@ -433,6 +473,8 @@ TEST(UninstallerElevated, APerUserUninstallerNeverStartsWithOurRights) {
     EXPECT_FALSE(entry.Remove());
     SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
     EXPECT_EQ(entry.RemovalError(), static_cast<unsigned long>(ERROR_NO_TOKEN));
+    // Not a bare failure: the user is told what to do.
+    EXPECT_EQ(entry.RemovalReason(), L"start Quillmere from your desktop");
     EXPECT_FALSE(fs::exists(record)) << "the uninstaller ran";
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, subkey, View::Default32));

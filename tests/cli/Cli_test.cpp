@@ -103,5 +103,10 @@ TEST(CatalogueOutput, ARemovalThatFailsOnRightsSaysSo) {
         EXPECT_EQ(RemovalLine(removed, ttIE, L"Bar", removed ? std::nullopt : FailureReason(c.error)), c.line)
             << c.result << " " << c.error;
     }
+    // A reason of the entry's own says what to do; it is never "run as administrator".
+    EXPECT_EQ(RemovalLine(false, ttChrome, L"Bar", FailureReason(1008, L"start Quillmere from your desktop")),
+              "failed chrome: Bar: start Quillmere from your desktop");
+    EXPECT_EQ(RemovalLine(false, ttFirefox, L"Bar", FailureReason(5, L"cannot be removed with your rights: c:\\x")),
+              "failed firefox: Bar: cannot be removed with your rights: c:\\x");
 }
 

@@ -15,6 +15,7 @@
 #include "support/ShellStandIn_win.h"
 #include "support/TestFiles_win.h"
 #include "support/TempFolder_win.h"
+#include "system/UserRights_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
@@ -233,6 +234,55 @@ TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
         };
         return rank(a) < rank(b);
     })) << run.out;
+}
+
+// Without the user's rights (an elevated run with no desktop shell to take
+// them from, as every Wine process is when no shell stands in), the scan
+// reads the user's places only inside the user's profile folder: a Firefox
+// profile that profiles.ini puts elsewhere is left alone and named on
+// standard error, while the one inside is still listed.
+TEST(ScanCommandLineWithoutUserRights, AFirefoxProfileOutsideTheProfileFolderIsSkippedAndNamed) {
+    if (GetShellWindow() || UserRights::UserAccess::Now().Token() != UserRights::UserToken::None) {
+        GTEST_SKIP() << "this run has the user's rights";
+    }
+    const std::wstring profileFolder = UserRights::ProfileFolder();
+    ASSERT_FALSE(profileFolder.empty());
+    const fs::path firefox = fs::path(XSystem::GetAppDataFolder()) / L"Mozilla" / L"Firefox";
+    ASSERT_FALSE(fs::exists(firefox / L"profiles.ini")) << "this machine has a Firefox profile of its own";
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const fs::path outside = fs::path(windows).root_path() / L"QMTest Firefox Elsewhere";
+    ASSERT_FALSE(fs::exists(outside));
+    ASSERT_NE(XSystem::LowerCase(outside.wstring()).rfind(XSystem::LowerCase(profileFolder), 0), 0u);
+
+    TestFiles::CreatedFolders made;
+    struct RemoveFile {
+        fs::path file;
+        ~RemoveFile() { TestFiles::RemoveTree(file.wstring()); }
+    } removeIni{firefox / L"profiles.ini"};
+    const fs::path inside = firefox / L"Profiles" / L"inside.default";
+    ASSERT_FALSE(fs::exists(inside));
+    for (const fs::path& profile : {inside, outside}) {
+        const fs::path addOn = profile / L"extensions" / L"toolbar@example.org";
+        made.Make(addOn.wstring());
+        std::ofstream(addOn / L"install.rdf")
+            << "<RDF><Description><em:name>" << (profile == inside ? "Inside" : "Elsewhere")
+            << " Firefox Toolbar</em:name></Description></RDF>";
+    }
+    std::ofstream(firefox / L"profiles.ini")
+        << "[Profile0]\nName=inside\nIsRelative=1\nPath=Profiles/inside.default\n"
+        << "[Profile1]\nName=elsewhere\nIsRelative=0\nPath=" << XString::ToUtf8(outside.wstring()) << "\n";
+
+    const CapturedRun run = RunCaptured(BesideTestProgram(L"quillmere-cli.exe"), L"scan");
+    EXPECT_EQ(run.exitCode, std::optional<DWORD>(0)) << run.err;
+    EXPECT_NE(run.out.find("Inside Firefox Toolbar"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Elsewhere Firefox Toolbar"), std::string::npos) << run.out;
+    const std::string skipped = "skipped: " + XString::ToUtf8(outside.wstring());
+    const size_t at = run.err.find(skipped);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const size_t end = run.err.find('\n', at);
+    const std::string line = run.err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    EXPECT_NE(line.find(" (outside your profile folder)"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -107,6 +107,19 @@ inline bool Remove(const std::wstring& link) {
     return detail::RunLinux(L"rm", L"rm -f -- \"" + unixLink + L"\"", [&link] { return !detail::Listed(link); });
 }
 
+// Moves a folder of the test's to a new name, as another process would while
+// the program holds it open. Under Wine the Linux "mv" does it (a Linux
+// process is bound by no Windows sharing); elsewhere the system, which may
+// refuse a folder that is held open. True once it is moved.
+inline bool MoveAside(const std::wstring& from, const std::wstring& to) {
+    if (!UnderWine()) return MoveFileW(from.c_str(), to.c_str()) != 0;
+    const std::wstring unixFrom = detail::UnixPath(from);
+    const std::wstring unixTo = detail::UnixPath(to);
+    if (unixFrom.empty() || unixTo.empty()) return false;
+    return detail::RunLinux(L"mv", L"mv -T -- \"" + unixFrom + L"\" \"" + unixTo + L"\"",
+                            [&from, &to] { return !detail::Listed(from) && detail::Present(to); });
+}
+
 // The links a test made, removed when it ends (before its folders are).
 class Made {
 public:

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "support/Links_win.h"
 #include "support/TempFolder_win.h"
+#include "system/OpenedFolder_win.h"
 #include "system/XFile_win.h"
 #include "system/XString.h"
 
@@ -102,6 +104,40 @@ TEST_F(XFileDeleteInside, RefusesWhatIsNotStrictlyInsideTheRoot) {
     }
     EXPECT_TRUE(Exists(root_ + L"\\sub\\file.txt"));
     EXPECT_TRUE(Exists(file));
+    ExpectVictimWhole();
+}
+
+// A folder inside the root spelled as a network or device path, which would
+// reach the same folder: refused before anything is opened, as is a root so
+// spelled, kept or not.
+TEST_F(XFileDeleteInside, NetworkAndDevicePathsAreNeverOpened) {
+    const std::wstring file = temp_.Write(L"root\\sub\\file.txt", "kept bytes");
+    const std::wstring sub = root_ + L"\\sub";
+    ASSERT_EQ(sub[1], L':');
+    const std::wstring share = std::wstring(1, sub[0]) + L"$" + sub.substr(2);  // "C$\..."
+    std::wstring slashed = L"//localhost/" + share;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    const std::wstring spellings[] = {
+        L"\\\\localhost\\" + share,
+        L"\\\\?\\UNC\\localhost\\" + share,
+        L"\\\\.\\" + sub,
+        L"\\\\?\\GLOBALROOT\\??\\" + sub,
+        slashed,
+    };
+    for (const std::wstring& spelling : spellings) {
+        SCOPED_TRACE(XString::ToUtf8(spelling));
+        EXPECT_EQ(XFile::DeleteFolderInside(spelling, root_).refusal, DeleteRefusal::BadPath);
+        EXPECT_EQ(XFile::DeleteFileInside(spelling + L"\\file.txt", root_).refusal, DeleteRefusal::BadPath);
+        EXPECT_EQ(XFile::DeleteFolderInside(spelling, XFile::KeepRoot(root_)).refusal, DeleteRefusal::BadPath);
+        // The root so spelled: whatever lies in it is refused, kept or not.
+        const std::wstring root = spelling.substr(0, spelling.size() - 4);
+        EXPECT_EQ(XFile::DeleteFolderInside(sub, root).refusal, DeleteRefusal::NoRoot);
+        const XFile::KeptRoot kept = XFile::KeepRoot(root);
+        EXPECT_TRUE(kept.real.empty());
+        EXPECT_FALSE(XFile::DeleteFolderInside(sub, kept).deleted);
+        EXPECT_FALSE(XFile::DeleteFileInside(file, kept).deleted);
+    }
+    EXPECT_EQ(Read(file), "kept bytes");
     ExpectVictimWhole();
 }
 
@@ -248,6 +284,69 @@ TEST(XFileReplaceFileContent, AFailedReplacementLeavesEverythingAsItWas) {
               XFile::ReplaceOutcome::CannotWrite);
     EXPECT_EQ(XFile::ReplaceFileContent(L"", bytes), XFile::ReplaceOutcome::CannotWrite);
     EXPECT_EQ(TestLinks::Snapshot(folder), before);
+}
+
+// --- Reading and replacing below an opened folder ---------------------------
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(XFileOpenedFolder, ReadsAndReplacesOnlyItsOwnFiles) {
+    TempFolder temp;
+    temp.Write(L"profile\\Preferences", "old text");
+    temp.Write(L"victim.txt", "victim text");
+    const std::wstring profile = (temp.Path() / L"profile").wstring();
+    const OpenedFolder folder(XFile::KeepRoot(profile));
+    ASSERT_TRUE(folder.IsOpen());
+    const auto read = folder.Read(L"Preferences", 1024);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read->begin(), read->end()), "old text");
+    EXPECT_FALSE(folder.Read(L"Preferences", 3)) << "a file above the limit was read";
+    EXPECT_FALSE(folder.Read(L"missing", 1024));
+    EXPECT_TRUE(folder.CanWrite(L"Preferences"));
+
+    // Only a name of the folder's own: nothing above it or beside it.
+    for (const wchar_t* name : {L"..\\victim.txt", L"../victim.txt", L"..", L".", L"", L"C:victim.txt"}) {
+        SCOPED_TRACE(XString::ToUtf8(name));
+        EXPECT_FALSE(folder.Read(name, 1024));
+        EXPECT_EQ(folder.Replace(name, Bytes("new")), XFile::ReplaceOutcome::CannotWrite);
+    }
+    EXPECT_EQ(folder.Replace(L"Preferences", Bytes("new text")), XFile::ReplaceOutcome::Replaced);
+    EXPECT_EQ(Read(profile + L"\\Preferences"), "new text");
+    EXPECT_EQ(Read((temp.Path() / L"victim.txt").wstring()), "victim text");
+    EXPECT_EQ(TestLinks::Snapshot(profile).size(), 1u) << "a new file stayed beside the replaced one";
+
+    // A folder kept at another place than it has now is not opened.
+    const OpenedFolder elsewhere(XFile::KeptRoot{profile, temp.Str() + L"\\"});
+    EXPECT_FALSE(elsewhere.IsOpen());
+}
+
+// The folder is swapped for a link to another folder after the read: the
+// file of the same name there stays byte for byte, and so does the rest.
+TEST(XFileOpenedFolder, AFolderSwappedAfterTheReadIsNotWrittenThrough) {
+    TempFolder temp;
+    temp.Write(L"profile\\Preferences", "old text");
+    temp.Write(L"victim\\Preferences", "victim text");
+    const std::wstring profile = (temp.Path() / L"profile").wstring();
+    const std::wstring moved = (temp.Path() / L"profile.moved").wstring();
+    const std::wstring victim = (temp.Path() / L"victim").wstring();
+    const auto victimBefore = TestLinks::Snapshot(victim);
+    TestLinks::Made links;
+
+    const OpenedFolder folder(XFile::KeepRoot(profile));
+    ASSERT_TRUE(folder.IsOpen());
+    ASSERT_TRUE(folder.Read(L"Preferences", 1024));
+    if (!TestLinks::MoveAside(profile, moved)) {
+        // Windows keeps a folder that is held open in place; Wine lets a
+        // Linux process move it.
+        ASSERT_FALSE(TestLinks::UnderWine());
+        GTEST_SKIP() << "the opened folder cannot be moved here";
+    }
+    ASSERT_TRUE(links.Make(profile, victim));
+    EXPECT_EQ(folder.Replace(L"Preferences", Bytes("new text")), XFile::ReplaceOutcome::CannotWrite);
+    EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
+    EXPECT_EQ(Read(moved + L"\\Preferences"), "old text");
 }
 
 }  // namespace
