@@ -1,5 +1,6 @@
 #include "catalogue/ExtensionsIE_win.h"
 
+#include "system/Logger.h"
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
 #include "system/UserRights_win.h"
@@ -78,8 +79,17 @@ void GetIeExtensions(TExtensionList& list, bool /*toolbarsOnly: every Internet E
         XRegistry::GetValueNames64(HKEY_LOCAL_MACHINE, kIeToolbarKey, more);
         names.insert(names.end(), more.begin(), more.end());
     }
-    XRegistry::GetValueNames(HKEY_CURRENT_USER, kIeToolbarKey, more);
-    names.insert(names.end(), more.begin(), more.end());
+    {
+        // The user's toolbars are listed with the user's rights.
+        const UserRights::UserAccess access = UserRights::UserAccess::Now();
+        const UserRights::ActAsUser scope(access, access.ForUserKeysRead());
+        if (scope.Allowed()) {
+            XRegistry::GetValueNames(HKEY_CURRENT_USER, kIeToolbarKey, more);
+            names.insert(names.end(), more.begin(), more.end());
+        } else {
+            Logger::Log(L"GetIeExtensions: the user's toolbars are not read without the user's rights");
+        }
+    }
 
     for (const std::wstring& clsid : names) {
         if (clsid.empty()) continue;

@@ -175,5 +175,13 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
 void GetUninstallerExtensions(TExtensionList& list, bool toolbarsOnly) {
     ScanUninstallKey(HKEY_LOCAL_MACHINE, false, list, toolbarsOnly);
     if (XSystem::Is64BitWindows()) ScanUninstallKey(HKEY_LOCAL_MACHINE, true, list, toolbarsOnly);
+    // The user's own entries are read with the user's rights: a key the user
+    // wrote never has the program's rights read through it.
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const UserRights::ActAsUser scope(access, access.ForUserKeysRead());
+    if (!scope.Allowed()) {
+        Logger::Log(L"GetUninstallerExtensions: the user's entries are not read without the user's rights");
+        return;
+    }
     ScanUninstallKey(HKEY_CURRENT_USER, false, list, toolbarsOnly);
 }

@@ -43,6 +43,10 @@ public:
     Acting ForRead(Place place, const std::wstring& path) const {
         return UserRights::ForRead(place, choice_.token, InsideProfile(path));
     }
+    // HKEY_CURRENT_USER's keys are read as the user where there is a user's
+    // token; without one they are still read (the hive is the one file of the
+    // user's profile folder), with the program's rights.
+    Acting ForUserKeysRead() const { return UserRights::ForRead(Place::User, choice_.token, true); }
 
 private:
     UserTokenChoice choice_;
