@@ -20,6 +20,7 @@
 
 #include "app/Unit1_win.h"
 #include "support/KeySecurity_win.h"
+#include "support/Links_win.h"
 #include "support/MainWindowRun_win.h"
 #include "support/RemoteListView_win.h"
 #include "support/Screenshot_win.h"
@@ -154,6 +155,7 @@ public:
         return true;
     }
     bool FirefoxLeft() const { return fs::exists(firefoxAddOn_); }
+    const fs::path& FirefoxAddOn() const { return firefoxAddOn_; }
 
     std::vector<std::string> Recorded() const { return Lines(record_); }
 
@@ -551,6 +553,39 @@ TEST_F(RemovalWindowTest, ARemovalThatFailsOnRightsAsksForThem) {
     EXPECT_TRUE(machine_.ProgramLeft(locked));
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
     EXPECT_TRUE(InCatalogue("QMTest Locked Toolbar"));
+}
+
+// The list is shown; then the add-on's "extensions" folder is swapped for a
+// link to a place that holds a folder of the add-on's name (as a "Config.Msi"
+// under a drive would) before Uninstall is pressed. The root the entry kept at
+// the scan no longer matches: nothing there goes, and the entry is named.
+TEST_F(RemovalWindowTest, AFolderSwappedForALinkAfterTheListShowsDeletesNothingElsewhere) {
+    if (!machine_.FirefoxToolbar()) GTEST_SKIP() << "this machine has a Firefox profile of its own";
+    TempFolder victim;
+    const fs::path target = victim.Path() / machine_.FirefoxAddOn().filename();
+    ASSERT_TRUE(fs::create_directories(target));
+    std::ofstream(target / L"keep.txt", std::ios::binary) << "the victim's own bytes";
+    const auto before = TestLinks::Snapshot(victim.Path().wstring());
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Firefox Toolbar"));
+
+    const fs::path extensions = machine_.FirefoxAddOn().parent_path();
+    const fs::path moved = extensions.wstring() + L".moved";
+    ASSERT_TRUE(MoveFileW(extensions.c_str(), moved.c_str()));
+    TestLinks::Made links;
+    const bool linked = links.Make(extensions.wstring(), victim.Path().wstring());
+    if (linked) {
+        UninstallConfirmed();
+        const std::wstring message = CompletionAnswered("toolbar-list-swapped-folder");
+        EXPECT_EQ(message.rfind(L"The operation was completed.\nNot removed: QMTest Firefox Toolbar", 0), 0u)
+            << XString::ToUtf8(message);
+        EXPECT_EQ(TestLinks::Snapshot(victim.Path().wstring()), before) << "the folder the link leads to changed";
+        EXPECT_TRUE(fs::exists(moved / machine_.FirefoxAddOn().filename() / L"install.rdf"));
+    }
+    links.RemoveAll();
+    ASSERT_TRUE(MoveFileW(moved.c_str(), extensions.c_str()));
+    ASSERT_TRUE(linked) << "no link could be made";
 }
 
 TEST_F(RemovalWindowTest, ADoubleClickRemovesItWithTheCheckedOnes) {
