@@ -22,12 +22,12 @@ reg() { bash "$env" run "$dir" reg.exe add "$@" /f >/dev/null 2>&1; }
 uninstall='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 reg "$uninstall\\DemoSearchToolbar" /v DisplayName /t REG_SZ /d "Demo Search Toolbar"
 reg "$uninstall\\DemoSearchToolbar" /v Publisher /t REG_SZ /d "Demo Software Ltd."
-reg "$uninstall\\DemoSearchToolbar" /v UninstallString /t REG_SZ /d "C:\\Program Files\\Demo Search Toolbar\\uninstall.exe /S"
+reg "$uninstall\\DemoSearchToolbar" /v UninstallString /t REG_SZ /d "C:\\Program Files\\Demo Search Toolbar\\uninstall.exe /S DemoSearchToolbar"
 reg "$uninstall\\DemoSearchToolbar" /v InstallLocation /t REG_SZ /d "C:\\Program Files\\Demo Search Toolbar"
 reg "$uninstall\\FunMoods" /v DisplayName /t REG_SZ /d "FunMoods"
-reg "$uninstall\\FunMoods" /v UninstallString /t REG_SZ /d "C:\\FunMoods\\unins000.exe"
+reg "$uninstall\\FunMoods" /v UninstallString /t REG_SZ /d "C:\\FunMoods\\unins000.exe FunMoods"
 reg "$uninstall\\DemoEditor" /v DisplayName /t REG_SZ /d "Demo Text Editor"
-reg "$uninstall\\DemoEditor" /v UninstallString /t REG_SZ /d "C:\\Editor\\uninstall.exe"
+reg "$uninstall\\DemoEditor" /v UninstallString /t REG_SZ /d "C:\\Editor\\uninstall.exe DemoEditor"
 
 clsid='{0D6A1D6E-DE30-4E7B-9A3D-1C0FFEE00001}'
 reg "HKLM\\Software\\Classes\\CLSID\\$clsid" /ve /t REG_SZ /d "Demo IE Toolbar" /reg:32
