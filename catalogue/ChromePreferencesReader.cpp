@@ -60,6 +60,20 @@ std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length) {
     return HasSse2() && !LateControlBytes(text, length) ? Sse2(text) : Plain(text);
 }
 
+std::optional<Extension> ReadManifestText(std::string_view text) {
+    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
+                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
+                                  rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+    std::string copy(text);
+    rapidjson::InsituStringStream stream(copy.data());
+    PreferencesHandler handler(PreferencesHandler::Reads::Manifest);
+    rapidjson::Reader reader;
+    if (reader.Parse<kLenient>(stream, handler).IsError()) return std::nullopt;
+    Extension& extension = handler.Result().extensions.front();
+    if (!extension.hasManifest) return std::nullopt;
+    return std::move(extension);
+}
+
 std::optional<Preferences> ReadPreferencesText(std::string_view text) {
     std::string copy(text);
     return ReadPreferencesText(copy.data(), copy.size());

@@ -27,6 +27,10 @@ std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length);
 // The same for a text that need not end in a NUL (it is copied to get one).
 std::optional<Preferences> ReadPreferencesText(std::string_view text);
 
+// One extension's manifest.json text, with the same lenient rules: the
+// members the settings' "manifest" gives. Nothing unless it is an object.
+std::optional<Extension> ReadManifestText(std::string_view text);
+
 // Each build of the parser on its own, for the tests that hold them to each
 // other. The SSE2 one only where the processor has SSE2, and only for texts
 // without LateControlBytes: RapidJSON's SSE2 scan of strings lets the

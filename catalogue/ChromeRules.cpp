@@ -6,6 +6,7 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue/ChromePreferencesReader.h"
@@ -283,25 +284,66 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id) {
     return false;
 }
 
+bool IsExternal(int location) noexcept {
+    return location == Location::kExternalPref || location == Location::kExternalRegistry ||
+           location == Location::kExternalPrefDownload;
+}
+
+bool IsByPolicy(int location) noexcept {
+    return location == Location::kExternalPolicyDownload || location == Location::kExternalPolicy;
+}
+
+bool IsUnpacked(int location) noexcept { return location == Location::kUnpacked || location == Location::kCommandLine; }
+
+Preferences MergeSettings(Preferences preferences, Preferences secure) {
+    std::unordered_map<std::wstring, std::size_t> where;
+    for (std::size_t i = 0; i < preferences.extensions.size(); ++i) where.emplace(preferences.extensions[i].id, i);
+    for (Extension& extension : secure.extensions) {
+        const auto found = where.find(extension.id);
+        if (found != where.end()) {
+            preferences.extensions[found->second] = std::move(extension);
+        } else {
+            where.emplace(extension.id, preferences.extensions.size());
+            preferences.extensions.push_back(std::move(extension));
+        }
+    }
+    return preferences;
+}
+
 namespace {
+
+std::unordered_set<std::wstring> Lowered(const std::vector<std::wstring>& ids) {
+    std::unordered_set<std::wstring> lowered;
+    for (const auto& id : ids) lowered.insert(XString::AsciiLower(id));
+    return lowered;
+}
 
 // The selection of either overload: an extension taken is copied from the
 // preferences, or moved out of them when they are given up.
 template <typename P>
-std::vector<Selected> Select(P&& preferences, const std::vector<std::wstring>& toolbarIds, bool toolbarsOnly) {
+std::vector<Selected> Select(P&& preferences, const std::vector<std::wstring>& registryIds, bool toolbarsOnly) {
     // Every extension is looked up: the ids are lowered once, not per lookup.
-    std::unordered_set<std::wstring> lowered;
-    for (const auto& id : toolbarIds) lowered.insert(XString::AsciiLower(id));
+    const std::unordered_set<std::wstring> registry = Lowered(registryIds);
+    std::unordered_set<std::wstring> listed = Lowered(preferences.toolbarIds);
+    for (const auto& id : preferences.pinnedIds) listed.insert(XString::AsciiLower(id));
     std::vector<Selected> selected;
     for (auto& extension : preferences.extensions) {
         if (extension.path.empty() || extension.id.empty()) continue;
-        const bool listed = lowered.contains(XString::AsciiLower(extension.id));
-        if (toolbarsOnly && !listed) continue;
+        const std::wstring id = XString::AsciiLower(extension.id);
+        const bool inRegistry = registry.contains(id);
+        // Chrome's own, and what came with the computer, are no one's toolbars.
+        const bool builtIn = extension.location == Location::kComponent ||
+                             extension.location == Location::kExternalComponent || extension.installedByDefault ||
+                             extension.installedByOem;
+        if (builtIn && !inRegistry) continue;
+        const bool toolbar =
+            inRegistry || listed.contains(id) || extension.overridesSettings || extension.overridesNewTab;
+        if (toolbarsOnly && !toolbar) continue;
         const bool named = XString::AsciiLower(extension.name).find(L"toolbar") != std::wstring::npos;
         if constexpr (std::is_const_v<std::remove_reference_t<P>>) {
-            selected.push_back({extension, listed || named});
+            selected.push_back({extension, toolbar || named, inRegistry});
         } else {
-            selected.push_back({std::move(extension), listed || named});
+            selected.push_back({std::move(extension), toolbar || named, inRegistry});
         }
     }
     return selected;
@@ -309,14 +351,14 @@ std::vector<Selected> Select(P&& preferences, const std::vector<std::wstring>& t
 
 }  // namespace
 
-std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& toolbarIds,
+std::vector<Selected> SelectExtensions(const Preferences& preferences, const std::vector<std::wstring>& registryIds,
                                        bool toolbarsOnly) {
-    return Select(preferences, toolbarIds, toolbarsOnly);
+    return Select(preferences, registryIds, toolbarsOnly);
 }
 
-std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& toolbarIds,
+std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vector<std::wstring>& registryIds,
                                        bool toolbarsOnly) {
-    return Select(std::move(preferences), toolbarIds, toolbarsOnly);
+    return Select(std::move(preferences), registryIds, toolbarsOnly);
 }
 
 bool IsExtensionId(std::wstring_view id) {

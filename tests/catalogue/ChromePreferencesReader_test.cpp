@@ -23,6 +23,7 @@ void ExpectSame(const std::optional<Preferences>& read, const std::optional<Pref
     ASSERT_EQ(read.has_value(), tree.has_value());
     if (!tree) return;
     EXPECT_EQ(read->toolbarIds, tree->toolbarIds);
+    EXPECT_EQ(read->pinnedIds, tree->pinnedIds);
     ASSERT_EQ(read->extensions.size(), tree->extensions.size());
     for (size_t i = 0; i < tree->extensions.size(); ++i) {
         SCOPED_TRACE("extension " + std::to_string(i));
@@ -33,6 +34,14 @@ void ExpectSame(const std::optional<Preferences>& read, const std::optional<Pref
         EXPECT_EQ(got.name, want.name);
         EXPECT_EQ(got.description, want.description);
         EXPECT_EQ(got.icon, want.icon);
+        EXPECT_EQ(got.location, want.location);
+        EXPECT_EQ(got.installedByDefault, want.installedByDefault);
+        EXPECT_EQ(got.installedByOem, want.installedByOem);
+        EXPECT_EQ(got.hasManifest, want.hasManifest);
+        EXPECT_EQ(got.overridesSettings, want.overridesSettings);
+        EXPECT_EQ(got.overridesNewTab, want.overridesNewTab);
+        EXPECT_EQ(got.defaultLocale, want.defaultLocale);
+        EXPECT_EQ(got.currentLocale, want.currentLocale);
     }
 }
 
@@ -106,6 +115,17 @@ TEST(ChromePreferencesReader, SameAsTheTreeForEveryShape) {
         R"({"extensions": {"settings": {"a": {"manifest": 3, "manifest": {"name": "n"}, "path": "p"}}}})",
         R"({"extensions": {"settings": {"a": {"manifest": {"icons": [], "icons": {"32": "x"}}, "path": "p"}}}})",
         R"({"extensions": {"settings": {"a": {"path": "p"}, "a": {"path": "q"}}}})",
+        // Where an extension came from, what it overrides, pinned ids.
+        R"({"extensions": {"pinned_extensions": ["b", 2, "a"], "settings": {"a": {"path": "p", "location": 2,
+            "was_installed_by_default": true, "was_installed_by_oem": 1, "manifest": {"default_locale": "en",
+            "current_locale": "de", "chrome_settings_overrides": {"search_provider": {"name": "x"}},
+            "chrome_url_overrides": {"newtab": "n.html"}}}}}})",
+        R"({"extensions": {"settings": {"a": {"path": "p", "location": "2", "was_installed_by_oem": true,
+            "manifest": {"chrome_settings_overrides": {"other": 1}, "chrome_url_overrides": {"history": "h"}}},
+            "b": {"path": "q", "location": 2.0, "location": 5, "manifest": {"chrome_settings_overrides": [],
+            "chrome_settings_overrides": {"homepage": "h"}}}, "c": {"location": 99999, "path": "r",
+            "manifest": {"chrome_settings_overrides": {"startup_pages": []}, "chrome_url_overrides": 1}}}}})",
+        R"({"extensions": {"pinned_extensions": "a", "pinned_extensions": ["a"], "toolbar": ["b"]}})",
         // Wrong types read as empty.
         R"({"extensions": {"toolbar": ["a", 1, null, true, {"b": "c"}, ["d"], "e"], "settings": {}}})",
         R"({"extensions": {"settings": {"a": 1, "b": [], "c": null, "d": {"path": 4, "manifest": []}}}})",

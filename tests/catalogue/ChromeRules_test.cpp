@@ -447,3 +447,115 @@ TEST(ChromePreferences, SelectingFromPreferencesGivenUpSelectsTheSame) {
         }
     }
 }
+
+namespace {
+
+Extension Made(const wchar_t* id, int location = Location::kInternal) {
+    Extension extension;
+    extension.id = id;
+    extension.path = std::wstring(id) + L"\\1.0_0";
+    extension.name = std::wstring(L"Name of ") + id;
+    extension.location = location;
+    return extension;
+}
+
+}  // namespace
+
+TEST(ChromePreferences, TodaysToolbarsArePinnedOrTakeOverTheBrowser) {
+    Preferences preferences;
+    preferences.pinnedIds = {L"PINNED"};
+    preferences.toolbarIds = {L"listed"};
+    Extension search = Made(L"search"), newTab = Made(L"newtab"), plain = Made(L"plain");
+    search.overridesSettings = true;
+    newTab.overridesNewTab = true;
+    Extension component = Made(L"component", Location::kComponent), external = Made(L"extcomp", Location::kExternalComponent);
+    Extension byDefault = Made(L"bydefault"), byOem = Made(L"byoem"), registered = Made(L"registered", Location::kComponent);
+    byDefault.installedByDefault = true;
+    byOem.installedByOem = true;
+    byDefault.overridesSettings = byOem.overridesNewTab = component.overridesSettings = true;
+    preferences.extensions = {Made(L"pinned"), Made(L"listed"), search, newTab, plain, component, external,
+                              byDefault, byOem, registered};
+    // Component and preinstalled extensions come in only when the registry names them.
+    const std::vector<std::wstring> registry = {L"Registered"};
+    std::vector<std::wstring> taken;
+    for (const auto& chosen : SelectExtensions(preferences, registry, true)) {
+        EXPECT_TRUE(chosen.isToolbar);
+        EXPECT_EQ(chosen.registryListed, chosen.extension.id == L"registered");
+        taken.push_back(chosen.extension.id);
+    }
+    EXPECT_EQ(taken, (std::vector<std::wstring>{L"pinned", L"listed", L"search", L"newtab", L"registered"}));
+
+    taken.clear();
+    for (const auto& chosen : SelectExtensions(preferences, {}, false)) {
+        EXPECT_EQ(chosen.isToolbar, chosen.extension.id != L"plain") << chosen.extension.id;
+        taken.push_back(chosen.extension.id);
+    }
+    EXPECT_EQ(taken, (std::vector<std::wstring>{L"pinned", L"listed", L"search", L"newtab", L"plain"}));
+}
+
+TEST(ChromePreferences, LocationsSayWhatARemovalMustDo) {
+    for (int location = 0; location <= 11; ++location) {
+        EXPECT_EQ(IsExternal(location), location == 2 || location == 3 || location == 6) << location;
+        EXPECT_EQ(IsByPolicy(location), location == 7 || location == 9) << location;
+        EXPECT_EQ(IsUnpacked(location), location == 4 || location == 8) << location;
+    }
+}
+
+TEST(ChromePreferences, SecurePreferencesWinWhereBothFilesNameAnExtension) {
+    Preferences preferences, secure;
+    preferences.pinnedIds = {L"b"};
+    preferences.toolbarIds = {L"c"};
+    preferences.extensions = {Made(L"a"), Made(L"b")};
+    preferences.extensions[1].name = L"stale";
+    secure.extensions = {Made(L"b"), Made(L"c")};
+    secure.extensions[0].name = L"fresh";
+    secure.pinnedIds = {L"ignored"};
+    const Preferences merged = MergeSettings(preferences, secure);
+    ASSERT_EQ(merged.extensions.size(), 3u);
+    EXPECT_EQ(merged.extensions[0].id, L"a");
+    EXPECT_EQ(merged.extensions[1].name, L"fresh");
+    EXPECT_EQ(merged.extensions[2].id, L"c");
+    EXPECT_EQ(merged.pinnedIds, preferences.pinnedIds);
+    EXPECT_EQ(merged.toolbarIds, preferences.toolbarIds);
+}
+
+TEST(ChromePreferences, ManifestOfTheExtensionsFolder) {
+    const auto manifest = ParseManifest(BytesOf(
+        "\xef\xbb\xbf// Chrome allows comments here\n{\"name\": \"__MSG_appName__\", \"description\": \"d\","
+        " \"default_locale\": \"en\", \"icons\": {\"16\": \"a.png\", \"48\": \"b.png\"},"
+        " \"chrome_settings_overrides\": {\"homepage\": \"https://example.com\"},}"));
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->name, L"__MSG_appName__");
+    EXPECT_EQ(manifest->icon, L"b.png");
+    EXPECT_EQ(manifest->defaultLocale, L"en");
+    EXPECT_TRUE(manifest->overridesSettings);
+    for (const char* broken : {"", "[]", "\"name\"", "{\"name\": ", "7"}) EXPECT_FALSE(ParseManifest(BytesOf(broken))) << broken;
+
+    Extension extension = Made(L"a");
+    extension.currentLocale = L"de";
+    TakeManifest(extension, *manifest);
+    EXPECT_TRUE(extension.hasManifest && extension.overridesSettings);
+    EXPECT_EQ(extension.currentLocale, L"de");  // the settings' own locale stays
+    EXPECT_EQ(extension.path, L"a\\1.0_0");
+}
+
+TEST(ChromePreferences, PlaceholdersAreLookedUpWithoutRegardToCase) {
+    EXPECT_EQ(MessageName(L"__MSG_appName__"), "appName");
+    for (const wchar_t* text : {L"Plain", L"__MSG___", L"__MSG_a", L"MSG_a__", L"__MSG_a/b__", L"__MSG_..\\x__", L" __MSG_a__"}) {
+        EXPECT_FALSE(MessageName(text)) << text;
+    }
+    const auto messages = BytesOf(R"({"APPNAME": {"message": "Search Helper", "description": "x"},
+                                      "other": {"message": 3}, "plain": "no object"})");
+    EXPECT_EQ(FindMessage(messages, "appName"), L"Search Helper");
+    EXPECT_FALSE(FindMessage(messages, "other"));
+    EXPECT_FALSE(FindMessage(messages, "plain"));
+    EXPECT_FALSE(FindMessage(messages, "missing"));
+    EXPECT_FALSE(FindMessage(BytesOf("{broken"), "appName"));
+
+    Extension extension;
+    extension.currentLocale = L"en-GB";
+    extension.defaultLocale = L"en";
+    EXPECT_EQ(LocaleFolders(extension), (std::vector<std::wstring>{L"en-GB", L"en_GB", L"en"}));
+    extension.currentLocale = L"..\\..\\x";
+    EXPECT_EQ(LocaleFolders(extension), (std::vector<std::wstring>{L"en"}));
+}

@@ -49,13 +49,32 @@ inline std::optional<ChromeRules::Preferences> Read(std::string text) {
     if (const Json* toolbar = Member(extensions, "toolbar"); toolbar && toolbar->IsArray()) {
         for (const Json& element : toolbar->GetArray()) preferences.toolbarIds.push_back(Text(&element));
     }
+    if (const Json* pinned = Member(extensions, "pinned_extensions"); pinned && pinned->IsArray()) {
+        for (const Json& element : pinned->GetArray()) preferences.pinnedIds.push_back(Text(&element));
+    }
     const Json* settings = Member(extensions, "settings");
     if (!settings || !settings->IsObject()) return preferences;
     for (auto it = settings->MemberBegin(); it != settings->MemberEnd(); ++it) {
         Extension extension;
         extension.id = Name(it->name);
         extension.path = Text(Member(&it->value, "path"));
+        if (const Json* location = Member(&it->value, "location");
+            location && location->IsInt64() && location->GetInt64() > 0 && location->GetInt64() < 1000) {
+            extension.location = static_cast<int>(location->GetInt64());
+        }
+        const Json* byDefault = Member(&it->value, "was_installed_by_default");
+        extension.installedByDefault = byDefault && byDefault->IsBool() && byDefault->GetBool();
+        const Json* byOem = Member(&it->value, "was_installed_by_oem");
+        extension.installedByOem = byOem && byOem->IsBool() && byOem->GetBool();
         const Json* manifest = Member(&it->value, "manifest");
+        extension.hasManifest = manifest && manifest->IsObject();
+        if (const Json* overrides = Member(manifest, "chrome_settings_overrides"); overrides && overrides->IsObject()) {
+            extension.overridesSettings = Member(overrides, "search_provider") || Member(overrides, "homepage") ||
+                                          Member(overrides, "startup_pages");
+        }
+        extension.overridesNewTab = Member(Member(manifest, "chrome_url_overrides"), "newtab") != nullptr;
+        extension.defaultLocale = Text(Member(manifest, "default_locale"));
+        extension.currentLocale = Text(Member(manifest, "current_locale"));
         extension.name = Text(Member(manifest, "name"));
         extension.description = Text(Member(manifest, "description"));
         std::vector<std::pair<std::wstring, std::wstring>> icons;
