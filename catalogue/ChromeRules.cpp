@@ -6,7 +6,6 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "catalogue/ChromePreferencesReader.h"
@@ -296,17 +295,15 @@ bool IsByPolicy(int location) noexcept {
 bool IsUnpacked(int location) noexcept { return location == Location::kUnpacked || location == Location::kCommandLine; }
 
 Preferences MergeSettings(Preferences preferences, Preferences secure) {
-    std::unordered_map<std::wstring, std::size_t> where;
-    for (std::size_t i = 0; i < preferences.extensions.size(); ++i) where.emplace(preferences.extensions[i].id, i);
-    for (Extension& extension : secure.extensions) {
-        const auto found = where.find(extension.id);
-        if (found != where.end()) {
-            preferences.extensions[found->second] = std::move(extension);
-        } else {
-            where.emplace(extension.id, preferences.extensions.size());
-            preferences.extensions.push_back(std::move(extension));
-        }
+    std::unordered_set<std::wstring> inSecure;
+    for (const Extension& extension : secure.extensions) inSecure.insert(extension.id);
+    std::vector<Extension> merged;
+    merged.reserve(preferences.extensions.size() + secure.extensions.size());
+    for (Extension& extension : preferences.extensions) {
+        if (!inSecure.contains(extension.id)) merged.push_back(std::move(extension));
     }
+    for (Extension& extension : secure.extensions) merged.push_back(std::move(extension));
+    preferences.extensions = std::move(merged);
     return preferences;
 }
 
