@@ -5,6 +5,7 @@
 // too. For edits that must know where each piece lies rather than what the
 // whole is; the text is UTF-8 bytes or UTF-16 units. Pure.
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -42,28 +43,9 @@ public:
     // Blanks and comments. A NUL ends the text for the reader, so in a
     // comment it is a fault.
     void SkipBlanks() {
-        for (;;) {
-            while (pos_ < size_ && (text_[pos_] == C(' ') || text_[pos_] == C('\n') || text_[pos_] == C('\r') ||
-                                    text_[pos_] == C('\t'))) {
-                ++pos_;
-            }
-            if (!Consume(C('/'))) return;
-            if (Consume(C('*'))) {
-                for (;;) {
-                    if (Peek() == C(0)) Fail();
-                    if (Consume(C('*'))) {
-                        if (Consume(C('/'))) break;
-                    } else {
-                        ++pos_;
-                    }
-                }
-            } else if (Consume(C('/'))) {
-                while (pos_ < size_ && text_[pos_] != C(0) && text_[pos_++] != C('\n')) {
-                }
-            } else {
-                Fail();
-            }
-        }
+        // Compact text has none: that is settled at once, in line.
+        if (pos_ < size_ && static_cast<std::make_unsigned_t<C>>(text_[pos_]) > ' ' && text_[pos_] != C('/')) return;
+        SkipBlanksAndComments();
     }
 
     // The string whose opening quote is at the position, leaving the position
@@ -126,6 +108,31 @@ public:
     }
 
 private:
+    void SkipBlanksAndComments() {
+        for (;;) {
+            while (pos_ < size_ && (text_[pos_] == C(' ') || text_[pos_] == C('\n') || text_[pos_] == C('\r') ||
+                                    text_[pos_] == C('\t'))) {
+                ++pos_;
+            }
+            if (!Consume(C('/'))) return;
+            if (Consume(C('*'))) {
+                for (;;) {
+                    if (Peek() == C(0)) Fail();
+                    if (Consume(C('*'))) {
+                        if (Consume(C('/'))) break;
+                    } else {
+                        ++pos_;
+                    }
+                }
+            } else if (Consume(C('/'))) {
+                while (pos_ < size_ && text_[pos_] != C(0) && text_[pos_++] != C('\n')) {
+                }
+            } else {
+                Fail();
+            }
+        }
+    }
+
     void ExpectWord(std::string_view word) {
         for (char c : word) Expect(C(c));
     }
@@ -165,15 +172,20 @@ private:
     std::size_t SkipPlain(std::size_t at) const {
         if constexpr (sizeof(C) == 1) {
             // A word at a time: it holds one of those bytes exactly when one
-            // of these tests sets the high bit of some byte.
+            // of these tests sets the high bit of some byte. A borrow only
+            // sets bits above a true hit, so in memory order the first bit
+            // set is the first such byte.
             using Word = std::size_t;
             constexpr Word ones = ~Word{0} / 0xFF, highs = ones * 0x80;
             while (at + sizeof(Word) <= size_) {
                 Word word;
                 std::memcpy(&word, text_ + at, sizeof(Word));
                 const Word quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
-                if ((((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
-                    highs) {
+                const Word hits =
+                    (((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) &
+                    highs;
+                if (hits != 0) {
+                    if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(hits) / 8;
                     break;
                 }
                 at += sizeof(Word);
