@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <vector>
 
+#include "catalogue/ChromeSettingsEdit.h"
 #include "system/XString.h"
 
 using namespace ChromeRules;
@@ -93,8 +93,8 @@ std::string LineWith(const std::vector<std::string>& lines, const std::string& p
     return "(none)";
 }
 
-std::string Removed(const std::string& text, const std::wstring& id) {
-    return TextOf(RemoveFromPreferences(BytesOf(text), id));
+std::string Removed(const std::string& text, const std::string& id) {
+    return TextOf(RemoveExtensionFromSettings(BytesOf(text), id, false).bytes);
 }
 
 }  // namespace
@@ -209,27 +209,33 @@ TEST(ChromePreferences, OnlyChromesIdFormNamesAFolder) {
     EXPECT_FALSE(IsExtensionId(std::wstring(31, L'a') + L"\u0101"));
 }
 
-TEST(ChromePreferencesEdit, RemoveIdFromLineKeepsTheLayout) {
+// A list on one line keeps its layout: the id goes from the first, a middle
+// or the last place, or the only one, with the one comma and blank that
+// separate it.
+TEST(ChromePreferencesEdit, ListLineKeepsTheLayout) {
     struct Case {
         const char* line;
         const char* id;
         const char* result;
     } cases[] = {
-        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "aaaa", R"(   "toolbar": [ "bbbb", "cccc" ])"},
-        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "bbbb", R"(   "toolbar": [ "aaaa", "cccc" ])"},
-        {R"(   "toolbar": [ "aaaa", "bbbb", "cccc" ])", "cccc", R"(   "toolbar": [ "aaaa", "bbbb" ])"},
-        {R"(   "toolbar": [ "aaaa" ])", "aaaa", R"(   "toolbar": [ ])"},
-        {R"(   "toolbar": [ "aaaa", "bbbb" ])", "zzzz", R"(   "toolbar": [ "aaaa", "bbbb" ])"},
-        {R"(   "toolbar": [ "aaaab", "aaaa" ])", "aaaa", R"(   "toolbar": [ "aaaab" ])"},
+        {R"(      "toolbar": [ "aaaa", "bbbb", "cccc" ])", "aaaa", R"(      "toolbar": [ "bbbb", "cccc" ])"},
+        {R"(      "toolbar": [ "aaaa", "bbbb", "cccc" ])", "bbbb", R"(      "toolbar": [ "aaaa", "cccc" ])"},
+        {R"(      "toolbar": [ "aaaa", "bbbb", "cccc" ])", "cccc", R"(      "toolbar": [ "aaaa", "bbbb" ])"},
+        {R"(      "toolbar": [ "aaaa" ])", "aaaa", R"(      "toolbar": [  ])"},
+        {R"(      "toolbar": [ "aaaa", "bbbb" ])", "zzzz", R"(      "toolbar": [ "aaaa", "bbbb" ])"},
+        {R"(      "toolbar": [ "aaaab", "aaaa" ])", "aaaa", R"(      "toolbar": [ "aaaab" ])"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RemoveIdFromLine(std::string(c.line), std::string(c.id)), c.result) << c.id;
+    for (const auto& c : cases) {
+        const std::string file = std::string("{\n   \"extensions\": {\n") + c.line + "\n   }\n}\n";
+        EXPECT_EQ(Removed(file, c.id), std::string("{\n   \"extensions\": {\n") + c.result + "\n   }\n}\n") << c.id;
+    }
 }
 
 TEST(ChromePreferencesEdit, BlockFollowedByAnotherMember) {
-    const std::string out = Removed(kPreferences, L"aaaa");
+    const std::string out = Removed(kPreferences, "aaaa");
     const auto before = Lines(kPreferences);
     const auto after = Lines(out);
-    EXPECT_EQ(LineWith(after, "\"ids\""), R"(      "ids": [ "bbbb", "cccc" ],)");
+    EXPECT_EQ(LineWith(after, "\"ids\""), LineWith(before, "\"ids\""));  // no place that records an extension
     EXPECT_EQ(LineWith(after, "\"toolbar\""), R"(      "toolbar": [ "bbbb", "cccc" ])");
     EXPECT_EQ(out.find("\"aaaa\": {"), std::string::npos);
     EXPECT_EQ(out.find("Alpha Toolbar"), std::string::npos);
@@ -242,7 +248,7 @@ TEST(ChromePreferencesEdit, BlockFollowedByAnotherMember) {
 }
 
 TEST(ChromePreferencesEdit, TheLastBlockGoesWithTheCommaBeforeIt) {
-    const std::string out = Removed(kPreferences, L"cccc");
+    const std::string out = Removed(kPreferences, "cccc");
     EXPECT_EQ(out.find("\"cccc\": {"), std::string::npos);
     EXPECT_NE(out.find("\"theme\": {"), std::string::npos);  // nothing past the block's brace
     EXPECT_NE(out.find("\"use_system\": false"), std::string::npos);
@@ -255,81 +261,83 @@ TEST(ChromePreferencesEdit, TheLastBlockGoesWithTheCommaBeforeIt) {
     EXPECT_EQ(LineWith(lines, "\"pack\": {"), R"(         "pack": {)");
 }
 
-// A list line standing just before the last block: the id leaves the line
-// before the line loses the comma the block left behind, so the result is
-// what the report says (the first row is the smallest input that ever broke it).
-TEST(ChromePreferencesEdit, AListLineJustBeforeTheLastBlock) {
+// A list standing just before the settings whose last block goes: each
+// container loses its own item, and the comma before the block goes with it.
+TEST(ChromePreferencesEdit, AListJustBeforeTheLastBlock) {
     struct Case {
-        std::vector<std::string> lines;
-        std::vector<std::string> result;
-        std::optional<std::size_t> commaLine;
+        std::string file;
+        std::string result;
     } cases[] = {
-        {{"\"toolbar\": [ \"ab\", ", "\"ab\": {", "}", ""}, {"\"toolbar\": [ ", ""}, std::nullopt},
-        {{"      \"ids\": [ \"x\", \"ab\" ],", "      \"ab\": {", "      }", "   }"},
-         {"      \"ids\": [ \"x\" ]", "   }"}, 0},
-        {{"      \"toolbar\": [ \"ab\", \"x\" ],", "      \"ab\": {", "         \"path\": \"p\"", "      }", "   }"},
-         {"      \"toolbar\": [ \"x\" ]", "   }"}, 0},
+        {"{\n   \"extensions\": {\n      \"toolbar\": [ \"ab\", \"x\" ],\n      \"settings\": {\n         \"x\": {\n"
+         "         },\n         \"ab\": {\n            \"path\": \"p\"\n         }\n      }\n   }\n}\n",
+         "{\n   \"extensions\": {\n      \"toolbar\": [ \"x\" ],\n      \"settings\": {\n         \"x\": {\n"
+         "         }\n      }\n   }\n}\n"},
+        {R"({"extensions":{"toolbar":["ab"],"settings":{"ab":{}}}})", R"({"extensions":{"toolbar":[],"settings":{}}})"},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.lines[0]);
-        std::vector<std::string> lines = c.lines;
-        const EditReport report = EditLines(lines, "ab");
-        EXPECT_EQ(lines, c.result);
-        EXPECT_EQ(report.commaLine, c.commaLine);
-    }
+    for (const auto& c : cases) EXPECT_EQ(Removed(c.file, "ab"), c.result);
 }
 
 TEST(ChromePreferencesEdit, OnlyBlockInSettingsAndUnlistedIds) {
     const std::string single = "{\n   \"extensions\": {\n      \"settings\": {\n         \"solo\": {\n"
                                "            \"path\": \"solo\\\\1\"\n         }\n      }\n   }\n}\n";
-    const std::string out = Removed(single, L"solo");
-    EXPECT_EQ(out, "{\r\n   \"extensions\": {\r\n      \"settings\": {\r\n      }\r\n   }\r\n}\r\n");
+    const std::string out = Removed(single, "solo");
+    EXPECT_EQ(out, "{\n   \"extensions\": {\n      \"settings\": {\n         \n      }\n   }\n}\n");
 
-    // An id in neither list line leaves those lines alone.
-    const std::string other = Removed(kPreferences, L"zzzz");
-    EXPECT_EQ(Lines(other), Lines(kPreferences));
+    // An id recorded nowhere leaves every byte alone.
+    EXPECT_EQ(Removed(kPreferences, "zzzz"), kPreferences);
 }
 
-TEST(ChromePreferencesEdit, OnlyTheLastOfTwoBlocksOfTheIdGoes) {
+// Blocks named by the id outside the places that record extensions are
+// look-alikes and stay, wherever they are; in those places, every one goes.
+TEST(ChromePreferencesEdit, LookAlikeBlocksStayAndEveryRecordGoes) {
     const std::string text = "{\n   \"a\": {\n      \"dup\": {\n         \"x\": 1\n      },\n      \"keep\": 1\n   },\n"
                              "   \"b\": {\n      \"dup\": {\n         \"y\": 2\n      },\n      \"keep\": 2\n   }\n}\n";
-    const std::string out = Removed(text, L"dup");
-    EXPECT_NE(out.find("\"x\": 1"), std::string::npos);
-    EXPECT_EQ(out.find("\"y\": 2"), std::string::npos);
+    EXPECT_EQ(Removed(text, "dup"), text);
+    std::string settings = text;
+    settings.replace(settings.find("\"a\""), 3, "\"extensions\": {\"settings\"");
+    settings.replace(settings.find("\"b\""), 3, "\"settings\"");
+    settings.insert(settings.rfind('}'), "}");
+    const std::string out = Removed(settings, "dup");
+    EXPECT_EQ(out.find("\"dup\""), std::string::npos);
+    EXPECT_NE(out.find("\"keep\": 1"), std::string::npos);
     EXPECT_NE(out.find("\"keep\": 2"), std::string::npos);
 }
 
 TEST(ChromePreferencesEdit, LineEndsAndUntouchedBytes) {
-    // Mixed line ends, no final line end, UTF-8 beyond ASCII elsewhere.
+    // Mixed line ends and no final line end stay as they were, and so do
+    // escapes and UTF-8 beyond ASCII elsewhere.
     std::string text = kPreferences;
     text.replace(text.find("\n"), 1, "\r");
     text.pop_back();  // no line end after the last brace
-    const std::string out = Removed(text, L"bbbb");
-    EXPECT_EQ(out.substr(out.size() - 3), "}\r\n");
-    EXPECT_EQ(out.find('\n', 0) - 1, out.find('\r'));
-    EXPECT_NE(out.find("Gamma \\u00e9t\\u00e9 \\u65e5\\u672c"), std::string::npos);  // escapes as they were
-    const std::string raw = "{\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\n   \"toolbar\": [ \"q\" ]\n}\n";
-    EXPECT_EQ(Removed(raw, L"q"), "{\r\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\r\n   \"toolbar\": [ ]\r\n}\r\n");
+    const std::string out = Removed(text, "bbbb");
+    EXPECT_EQ(out.substr(0, 2), "{\r");
+    EXPECT_EQ(out.back(), '}');
+    EXPECT_EQ(out.find("\r\n"), std::string::npos);
+    EXPECT_NE(out.find("Gamma \\u00e9t\\u00e9 \\u65e5\\u672c"), std::string::npos);
+    const std::string raw =
+        "{\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\n   \"extensions\": {\n      \"toolbar\": [ \"q\" ]\n   }\n}\n";
+    EXPECT_EQ(Removed(raw, "q"),
+              "{\n   \"n\": \"\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\",\n   \"extensions\": {\n      \"toolbar\": [  ]\n   }\n}\n");
 }
 
 TEST(ChromePreferencesEdit, Utf16FileKeepsItsMarkAndEncoding) {
-    const std::string text = "{\n   \"toolbar\": [ \"aaaa\", \"bbbb\" ],\n   \"x\": \"\xc3\xa9\"\n}";
+    const std::string text = "{\n   \"extensions\": {\n      \"toolbar\": [ \"aaaa\", \"bbbb\" ]\n   },\n   \"x\": \"\xc3\xa9\"\n}";
     std::wstring wide = XString::FromUtf8(text);
     std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
     for (wchar_t c : wide) {
         utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
         utf16.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
     }
-    const auto out = RemoveFromPreferences(utf16, L"aaaa");
+    const auto out = RemoveExtensionFromSettings(utf16, "aaaa", false).bytes;
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[0], 0xFF);
     EXPECT_EQ(out[1], 0xFE);
     std::wstring back;
     for (size_t i = 2; i + 1 < out.size(); i += 2) back += static_cast<wchar_t>(out[i] | (out[i + 1] << 8));
-    EXPECT_EQ(back, L"{\r\n   \"toolbar\": [ \"bbbb\" ],\r\n   \"x\": \"\u00e9\"\r\n}\r\n");
+    EXPECT_EQ(back, L"{\n   \"extensions\": {\n      \"toolbar\": [ \"bbbb\" ]\n   },\n   \"x\": \"\u00e9\"\n}");
 
     utf16.push_back(0x41);  // an odd length cannot be UTF-16
-    EXPECT_THROW(RemoveFromPreferences(utf16, L"aaaa"), PreferencesReadError);
+    EXPECT_THROW(RemoveExtensionFromSettings(utf16, "aaaa", false), PreferencesReadError);
 }
 
 TEST(ChromePreferencesReal, EveryRealFileIsReadAndNamesItsExtensions) {
@@ -365,63 +373,12 @@ TEST(ChromePreferencesReal, EveryRealFileIsReadAndNamesItsExtensions) {
         for (const auto& extension : preferences->extensions) named = named || extension.name == c.someName;
         EXPECT_TRUE(named);
         EXPECT_TRUE(SelectExtensions(*preferences, {}, true).empty());  // none of them lists a toolbar
-        // Removing the first extension leaves a file that is still read.
+        // Removing the first extension leaves a file that is still read, without it.
         if (!preferences->extensions.empty()) {
-            auto edited = RemoveFromPreferences(bytes, preferences->extensions.front().id);
-            EXPECT_TRUE(ParsePreferences(edited));
-        }
-    }
-}
-
-namespace {
-
-// The removal as the edit of separate lines gives it: the text split at each
-// CR LF, LF or CR, the lines edited, each written back with CR LF.
-std::string RemovedLineByLine(const std::string& text, const std::string& id) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    EditLines(lines, id);
-    std::string out;
-    for (const auto& line : lines) out += line + "\r\n";
-    return out;
-}
-
-}  // namespace
-
-TEST(ChromePreferencesEdit, TheWholeFileEditIsTheEditOfItsLines) {
-    std::vector<std::string> texts = {kPreferences};
-    std::string crOnly = kPreferences;
-    for (char& c : crOnly) c = c == '\n' ? '\r' : c;
-    texts.push_back(crOnly);
-    std::string mixed = kPreferences;  // CR LF, a blank line, markers twice on a line and inside strings
-    mixed.replace(mixed.find("\n"), 1, "\r\n\n");
-    mixed.insert(mixed.find("\"theme\""), "\"note\": \"\\\"ids\\\": [ \\\"aaaa\\\" ] \\\"aaaa\\\": {\",\n");
-    texts.push_back(mixed);
-    // A block's key twice on its line: the first one's column finds the block's end.
-    texts.push_back("{\n   \"toolbar\": [ \"qqqq\" ],\n      \"qqqq\": {} , \"qqqq\": {\n      }\n}\n");
-    // An id with a line end in it is in no line, though the text holds it across two.
-    texts.push_back("{\n   \"ids\": [ \"x\" ],\n      \"a\nb\": {\n      }\n}\n");
-    const std::filesystem::path folder = std::filesystem::path(QUILLMERE_REAL_FIXTURES) / "chrome-preferences";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text.substr(0, 60));
-        std::vector<std::wstring> ids = {L"aaaa", L"bbbb", L"cccc", L"missing", L"", L"a\nb", L"qqqq", L"\"", L"ids\": [ \"x"};
-        if (auto preferences = ParsePreferences(BytesOf(text))) {
-            for (const auto& extension : preferences->extensions) ids.push_back(extension.id);
-        }
-        for (const std::wstring& id : ids) {
-            SCOPED_TRACE(XString::ToUtf8(id));
-            EXPECT_EQ(Removed(text, id), RemovedLineByLine(text, XString::ToUtf8(id)));
+            auto edited = RemoveExtensionFromSettings(bytes, XString::ToUtf8(preferences->extensions.front().id), false);
+            auto reread = ParsePreferences(edited.bytes);
+            ASSERT_TRUE(reread);
+            EXPECT_EQ(reread->extensions.size(), c.extensions - 1);
         }
     }
 }

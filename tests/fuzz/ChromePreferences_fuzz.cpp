@@ -1,6 +1,7 @@
-// Random Preferences texts and ids: reading never fails badly and comes out
-// as the tree reader's did, and the edit touches no line other than the ones
-// it reports.
+// Random Preferences texts: reading never fails badly and comes out as the
+// tree reader's did. The first byte says how many bytes after it to pass over
+// before the text (they held an id for an edit once), so that the kept corpus
+// reads as it did.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,6 @@ using namespace ChromeRules;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::size_t idLength = std::min<std::size_t>(data[0] % 24, size - 1);
-    const std::string id(reinterpret_cast<const char*>(data + 1), idLength);
     const std::uint8_t* text = data + 1 + idLength;
     const std::size_t textSize = size - 1 - idLength;
 
@@ -48,36 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < textSize; ++i) {
-        if (text[i] == '\n') {
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current += static_cast<char>(text[i]);
-        }
-    }
-    lines.push_back(current);
-
-    const std::vector<std::string> before = lines;
-    const EditReport report = EditLines(lines, id);
-
-    // Rebuild the expected result from the report alone.
-    std::vector<std::string> expected;
-    for (std::size_t k = 0; k < before.size(); ++k) {
-        if (report.block && k >= report.block->first && k <= report.block->second) continue;
-        std::string line = before[k];
-        if (report.idsLine == k) line = RemoveIdFromLine(line, id);
-        if (report.toolbarLine == k) line = RemoveIdFromLine(line, id);
-        expected.push_back(line);
-    }
-    if (report.commaLine) {
-        std::string& line = expected[*report.commaLine];
-        std::size_t end = line.find_last_not_of(" \t");
-        if (end == std::string::npos || line[end] != ',') std::abort();
-        line.erase(end, 1);
-    }
-    if (expected != lines) std::abort();
     return 0;
 }
