@@ -1,8 +1,8 @@
 #pragma once
-// Chrome's "Preferences" file: reading what it says about extensions, and
-// taking one extension out of it as text, line by line, so that everything
-// else in the file comes back exactly as it was. Pure: the file's bytes come
-// in, decisions and new bytes go out.
+// Chrome's settings files ("Preferences", "Secure Preferences"): reading what
+// they say about extensions, and deciding which of them the catalogue takes.
+// Pure: the files' bytes come in, decisions go out. (Taking an extension out
+// of them is ChromeSettingsEdit's.)
 
 #include <cstddef>
 #include <cstdint>
@@ -114,9 +114,9 @@ bool ContainsId(const std::vector<std::wstring>& ids, std::wstring_view id);
 // its id is in the "toolbar" or "pinned_extensions" list, among the
 // registry's ids, or its manifest takes over the search engine, home page,
 // startup pages or new-tab page; isToolbar also counts a name with "toolbar".
-// Never taken unless the registry names them: extensions without a path,
-// Chrome's own (component) extensions and those it installed by default or
-// for the maker of the computer.
+// Never taken: extensions without a path; and, unless the registry names
+// them, Chrome's own (component) extensions and those it installed by
+// default or for the maker of the computer.
 struct Selected {
     Extension extension;
     bool isToolbar = false;
@@ -133,36 +133,10 @@ std::vector<Selected> SelectExtensions(Preferences&& preferences, const std::vec
 // too, as the registry may spell them).
 bool IsExtensionId(std::wstring_view id);
 
-// Takes the quoted id out of a one-line array of strings, keeping the layout
-// `[ "a", "b" ]`: from the first, a middle or the last place, or the only one.
-std::string RemoveIdFromLine(const std::string& line, const std::string& id);
-std::u16string RemoveIdFromLine(const std::u16string& line, const std::u16string& id);
-
-// What EditLines did, by the lines' indices before the edit.
-struct EditReport {
-    std::optional<std::size_t> idsLine;      // the "ids" array line, rewritten
-    std::optional<std::size_t> toolbarLine;  // the "toolbar" array line, rewritten
-    std::optional<std::pair<std::size_t, std::size_t>> block;  // settings block deleted, first and last line
-    std::optional<std::size_t> commaLine;    // the line that lost its trailing comma
-};
-
-// Takes the id out of the "ids" and "toolbar" lines and cuts its settings
-// block (the last one in the file), going up from the end. The search for a
-// block's end never passes the block's own closing brace; a block without a
-// comma after it (the last member) goes too, with the comma before it.
-EditReport EditLines(std::vector<std::string>& lines, const std::string& id);
-EditReport EditLines(std::vector<std::u16string>& lines, const std::u16string& id);
-
 // The file cannot be read as text.
 class PreferencesReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The whole removal as text: the file's lines (CR LF, LF and CR all end one)
-// edited, every line written back followed by CR LF, in the file's encoding
-// with its byte-order mark. Raises PreferencesReadError for a UTF-16 file of
-// an odd length.
-std::vector<std::uint8_t> RemoveFromPreferences(Bytes file, const std::wstring& id);
 
 }  // namespace ChromeRules

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "catalogue/ChromeProfiles.h"
+#include "catalogue/ChromeSettingsEdit.h"
+#include "system/FileHandles_win.h"
+
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
 #include "system/OpenedFolder_win.h"
@@ -80,6 +84,164 @@ void DeleteMachineKey(const std::wstring& key, bool view64) {
     }
 }
 
+// The two settings files of a profile, the one Chrome keeps the extensions'
+// settings in on Windows first.
+constexpr const wchar_t* kSettingsFiles[] = {L"Secure Preferences", L"Preferences"};
+
+// A small file of an extension's folder (its manifest, its messages).
+constexpr std::size_t kMaxExtensionFileBytes = std::size_t{4} << 20;
+
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::wstring& path) {
+    if (!XFile::FileExists(path)) return std::nullopt;
+    try {
+        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+        if (bytes.size() > kMaxExtensionFileBytes) return std::nullopt;
+        return bytes;
+    } catch (const ChromePreferencesError&) {
+        return std::nullopt;
+    }
+}
+
+// A relative "path" of the settings that stays below the Extensions folder:
+// no drive, no root, no "..".
+bool IsPlainRelativePath(const std::wstring& path) {
+    if (path.empty() || path.find(L':') != std::wstring::npos || path[0] == L'\\' || path[0] == L'/') return false;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        const size_t end = path.find_first_of(L"\\/", begin);
+        const std::wstring part = path.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+        if (part == L"..") return false;
+        if (end == std::wstring::npos) break;
+        begin = end + 1;
+    }
+    return true;
+}
+
+// The extension's folder: below the Extensions folder, or its own one when
+// it is unpacked (an absolute path). Empty when the settings name no usable one.
+std::wstring ExtensionFolder(const ChromeRules::Extension& extension, const std::wstring& extensionsFolder) {
+    if (ChromeRules::IsUnpacked(extension.location)) {
+        if (extension.path.size() < 3 || extension.path[1] != L':' || FileRules::IsNetworkOrDevicePath(extension.path))
+            return {};
+        std::wstring folder = extension.path;
+        XString::AddBackslash(folder);
+        return folder;
+    }
+    if (!IsPlainRelativePath(extension.path)) return {};
+    std::wstring folder = extensionsFolder + extension.path;
+    XString::AddBackslash(folder);
+    return folder;
+}
+
+// A "__MSG_name__" text resolved from the folder's _locales, else as it is.
+std::wstring Translated(const std::wstring& text, const ChromeRules::Extension& extension, const std::wstring& folder) {
+    const std::optional<std::string> name = ChromeRules::MessageName(text);
+    if (!name || folder.empty()) return text;
+    for (const std::wstring& locale : ChromeRules::LocaleFolders(extension)) {
+        const auto messages = ReadSmallFile(folder + L"_locales\\" + locale + L"\\messages.json");
+        if (!messages) continue;
+        if (auto message = ChromeRules::FindMessage(*messages, *name)) return *message;
+    }
+    return text;
+}
+
+// What the extension's own folder tells: its manifest, where the settings
+// kept none (today's Chrome keeps one only for unpacked extensions), and the
+// translations of its name and description.
+void ReadFromFolder(ChromeRules::Extension& extension, const std::wstring& folder) {
+    if (folder.empty()) return;
+    if (!extension.hasManifest) {
+        if (const auto file = ReadSmallFile(folder + L"manifest.json")) {
+            if (const auto manifest = ChromeRules::ParseManifest(*file)) ChromeRules::TakeManifest(extension, *manifest);
+        }
+    }
+    extension.name = Translated(extension.name, extension, folder);
+    extension.description = Translated(extension.description, extension, folder);
+}
+
+std::optional<ChromeRules::Preferences> ReadSettingsFile(const std::wstring& path) {
+    if (!XFile::FileExists(path)) return std::nullopt;
+    try {
+        auto preferences = ChromeRules::ParsePreferences(ReadWholeFile(path));
+        if (!preferences) Logger::Log(L"GetChromeExtensions: not JSON: " + path);
+        return preferences;
+    } catch (const ChromePreferencesError& error) {
+        Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+// One profile's entries, appended to the list.
+// settingsFolder holds the profile's settings files: its own folder, or, for
+// the oldest Chrome, the Chrome folder above "User Data".
+void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& machine, const XRegistry::Names& user,
+                 const std::wstring& profileFolder, const std::wstring& settingsFolder,
+                 const std::wstring& profileName) {
+    const std::wstring preferencesFile = settingsFolder + L"Preferences";
+    const std::wstring extensionsFolder = profileFolder + L"Extensions\\";
+    if (ChromeExtensionsFolder.empty()) {
+        ChromeExtensionsFolder = extensionsFolder;
+        ChromePreferencesFile = preferencesFile;
+    }
+    std::optional<ChromeRules::Preferences> preferences = ReadSettingsFile(preferencesFile);
+    std::optional<ChromeRules::Preferences> secure = ReadSettingsFile(settingsFolder + L"Secure Preferences");
+    if (!preferences && !secure) return;
+    ChromeRules::Preferences merged =
+        ChromeRules::MergeSettings(preferences ? std::move(*preferences) : ChromeRules::Preferences{},
+                                   secure ? std::move(*secure) : ChromeRules::Preferences{});
+
+    for (ChromeRules::Extension& extension : merged.extensions) {
+        if (extension.path.empty()) continue;
+        try {
+            ReadFromFolder(extension, ExtensionFolder(extension, extensionsFolder));
+        } catch (...) {
+            Logger::LogCaught(L"GetChromeExtensions: " + extension.id + L": ");
+        }
+    }
+
+    XRegistry::Names registryIds;
+    if (toolbarsOnly) {
+        const XRegistry::Names* const sources[] = {&machine.machine, &machine.machine64, &user};
+        for (const XRegistry::Names* ids : sources) registryIds.insert(registryIds.end(), ids->begin(), ids->end());
+    }
+    // Each root resolved once, now, and kept by every entry made from it.
+    TChromeExtension::Places places;
+    places.profileFolder = XFile::KeepRoot(settingsFolder);
+    places.extensionsFolder = XFile::KeepRoot(extensionsFolder);
+    places.profileName = profileName;
+    for (auto& chosen : ChromeRules::SelectExtensions(std::move(merged), registryIds, toolbarsOnly)) {
+        try {
+            const auto& extension = chosen.extension;
+            const std::wstring folder = ExtensionFolder(extension, extensionsFolder);
+            // A folder of no use here (another system's path) is shown as the settings give it.
+            const std::wstring shown = !folder.empty()                              ? folder
+                                       : ChromeRules::IsUnpacked(extension.location) ? extension.path
+                                                                                     : extensionsFolder + extension.path;
+            auto entry = std::make_unique<TChromeExtension>(extension.name, shown, extension.id, extension.icon,
+                                                            extension.description);
+            if (!entry->Valid()) continue;
+            entry->IsToolbar = chosen.isToolbar;
+            TChromeExtension::Places kept = places;
+            kept.location = extension.location;
+            // Only an id of Chrome's form ever names a key that is deleted (a
+            // "\" or a NUL would cut the key's path to a parent).
+            if (toolbarsOnly && ChromeRules::IsExtensionId(extension.id)) {
+                kept.machineKey = ChromeRules::ContainsId(machine.machine, extension.id);
+                kept.machineKey64 = ChromeRules::ContainsId(machine.machine64, extension.id);
+            }
+            entry->Keep(std::move(kept));
+            if (entry->ForAllUsers()) entry->Name += kForAllUsers;
+            if (ChromeRules::IsByPolicy(extension.location)) entry->Name += kByPolicy;
+            if (!profileName.empty()) entry->Name += L" (" + profileName + L")";
+            entry->ExtractIcon();
+            list.push_back(std::move(entry));
+        } catch (...) {
+            // One extension that cannot be shown costs only itself.
+            Logger::LogCaught(L"GetChromeExtensions: " + chosen.extension.id + L": ");
+        }
+    }
+}
+
 }  // namespace
 
 TChromeExtension::TChromeExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
@@ -98,12 +260,62 @@ void TChromeExtension::ExtractIcon() {
     if (!FIconPath.empty() && XFile::FileExists(FIconPath)) LoadIconFromFile(FIconPath);
 }
 
-std::string TChromeExtension::RemoveIdFromLine(const std::string& line) const {
-    return ChromeRules::RemoveIdFromLine(line, XString::ToUtf8(ID));
+bool TChromeExtension::EditSettingsFiles() {
+    const OpenedFolder folder(FPlaces.profileFolder);
+    const std::wstring& where = FPlaces.profileFolder.path;
+    if (!folder.IsOpen()) {
+        Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + where);
+        return false;
+    }
+    const std::string id = XString::ToUtf8(ID);
+    const bool external = ChromeRules::IsExternal(FPlaces.location);
+    bool recorded = false;
+    for (const wchar_t* name : kSettingsFiles) {
+        const std::wstring path = where + name;
+        if (!XFile::FileExists(path)) continue;
+        std::optional<std::vector<std::uint8_t>> text =
+            folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+        if (!text) {
+            Refuse(ERROR_READ_FAULT, L"cannot read " + path);
+            return false;
+        }
+        ChromeRules::SettingsEdit edit;
+        try {
+            edit = ChromeRules::RemoveExtensionFromSettings(*text, id, external);
+        } catch (const ChromeRules::PreferencesReadError&) {
+            Refuse(ERROR_INVALID_DATA, L"cannot read " + path + L" (not a settings file)");
+            return false;
+        }
+        if (!edit.changed) continue;
+        recorded = true;
+        if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
+        try {
+            ReplaceWholeFile(folder, name, path, edit.bytes);
+        } catch (const ChromePreferencesError&) {
+            Refuse(ERROR_WRITE_FAULT, L"cannot write " + path);
+            return false;
+        }
+        // What the file holds now, read back: a removal is done only when
+        // nothing records the extension any more.
+        const auto written = folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+        if (!written || ChromeRules::RecordsExtension(*written, id)) {
+            Refuse(ERROR_WRITE_FAULT, L"still recorded in " + path);
+            return false;
+        }
+    }
+    if (!recorded) {
+        Refuse(ERROR_NOT_FOUND, L"no settings file of its profile records it");
+        return false;
+    }
+    return true;
 }
 
 bool TChromeExtension::Remove() {
     Refuse(0, {});
+    if (ChromeRules::IsByPolicy(FPlaces.location)) {
+        Refuse(ERROR_NOT_SUPPORTED, kByPolicyReason);
+        return false;
+    }
     // The profile is the user's: everything in it, and the user's own
     // registration, is changed with the user's rights alone.
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
@@ -114,36 +326,23 @@ bool TChromeExtension::Remove() {
                    access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
             return false;
         }
-        const std::wstring preferences = FPlaces.preferencesFile.empty() ? ChromePreferencesFile : FPlaces.preferencesFile;
-        const size_t slash = preferences.find_last_of(L'\\');
-        const std::wstring name = slash == std::wstring::npos ? preferences : preferences.substr(slash + 1);
-        // The profile folder is opened once, as it was at the scan, and the
-        // file is read, written and renamed below that opened folder only.
-        const OpenedFolder folder(FPlaces.preferencesFolder.path.empty()
-                                      ? XFile::KeepRoot(preferences.substr(0, slash + 1))
-                                      : FPlaces.preferencesFolder);
-        if (!folder.IsOpen()) throw ChromePreferencesError("Cannot open the folder of " + XString::ToUtf8(preferences));
-        std::optional<std::vector<std::uint8_t>> text = folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
-        if (!text) throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
-        std::vector<std::uint8_t> edited;
-        try {
-            edited = ChromeRules::RemoveFromPreferences(*text, ID);
-        } catch (const ChromeRules::PreferencesReadError&) {
-            throw ChromePreferencesError("Cannot read " + XString::ToUtf8(preferences));
-        }
-        if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
-        ReplaceWholeFile(folder, name, preferences, edited);
+        if (!EditSettingsFiles()) return false;
 
         // Only Chrome's own id form names a folder or a key here, and the
         // folder must really lie in the Extensions folder as it was when the
         // entry was made: an id such as "..." or one whose folder (or the
         // Extensions folder itself) was swapped for a link deletes nothing.
+        // An unpacked extension's own folder is the user's work: never deleted.
         if (!ChromeRules::IsExtensionId(ID)) return true;
-        const XFile::KeptRoot extensions =
-            FPlaces.extensionsFolder.path.empty() ? XFile::KeepRoot(ChromeExtensionsFolder) : FPlaces.extensionsFolder;
-        const XFile::DeleteResult deleted = XFile::DeleteFolderInside(extensions.path + ID, extensions);
-        if (!deleted.deleted && !deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
-            Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+        if (!ChromeRules::IsUnpacked(FPlaces.location)) {
+            const XFile::DeleteResult deleted =
+                XFile::DeleteFolderInside(FPlaces.extensionsFolder.path + ID, FPlaces.extensionsFolder);
+            // Chrome no longer knows the extension once its settings are
+            // gone; what is left of its folder is only reported where the
+            // user's own rights kept it.
+            if (!deleted.deleted && !deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+            }
         }
         const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
         if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
@@ -151,10 +350,14 @@ bool TChromeExtension::Remove() {
     const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
     if (FPlaces.machineKey) DeleteMachineKey(key, false);
     if (FPlaces.machineKey64 && XSystem::Is64BitWindows()) DeleteMachineKey(key, true);
+    // Done with the settings; a folder that the user's rights kept is told by
+    // the removal error, as for every kind.
     return true;
 }
 
 void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    ChromeExtensionsFolder.clear();
+    ChromePreferencesFile.clear();
     // The machine's registrations are read with the program's rights; the
     // profile and the user's registrations with the user's.
     const ToolbarKeys machine = ReadMachineKeys();
@@ -166,57 +369,44 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
         NoteSkippedPlace(local);
         return;
     }
-    ChromeExtensionsFolder = local + L"Google\\Chrome\\User Data\\Default\\Extensions\\";
-    ChromePreferencesFile = local + L"Google\\Chrome\\User Data\\Default\\Preferences";
-    if (!XFile::FileExists(ChromePreferencesFile)) ChromePreferencesFile = local + L"Google\\Chrome\\Preferences";
-    if (!XFile::FileExists(ChromePreferencesFile)) return;
+    XRegistry::Names user;
+    if (toolbarsOnly) XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
 
-    std::optional<ChromeRules::Preferences> preferences;
-    try {
-        preferences = ChromeRules::ParsePreferences(ReadWholeFile(ChromePreferencesFile));
-    } catch (const ChromePreferencesError& error) {
-        // An unreadable file shows no entries.
-        Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
-        return;
-    }
-    if (!preferences) return;
-
-    XRegistry::Names toolbarIds;
-    if (toolbarsOnly) {
-        XRegistry::Names user;
-        XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
-        const XRegistry::Names* const sources[] = {&machine.machine, &machine.machine64, &user};
-        for (const XRegistry::Names* ids : sources) {
-            toolbarIds.insert(toolbarIds.end(), ids->begin(), ids->end());
-        }
-        toolbarIds.insert(toolbarIds.end(), preferences->toolbarIds.begin(), preferences->toolbarIds.end());
-    }
-    // Each root resolved once, now, and kept by every entry made from it.
-    TChromeExtension::Places places;
-    places.preferencesFile = ChromePreferencesFile;
-    places.preferencesFolder = XFile::KeepRoot(ChromePreferencesFile.substr(0, ChromePreferencesFile.find_last_of(L'\\') + 1));
-    places.extensionsFolder = XFile::KeepRoot(ChromeExtensionsFolder);
-    for (const auto& chosen : ChromeRules::SelectExtensions(std::move(*preferences), toolbarIds, toolbarsOnly)) {
+    const std::wstring userData = local + L"Google\\Chrome\\User Data\\";
+    std::optional<std::vector<ChromeRules::Profile>> named;
+    if (XFile::FileExists(userData + L"Local State")) {
         try {
-            const auto& extension = chosen.extension;
-            auto entry = std::make_unique<TChromeExtension>(extension.name, ChromeExtensionsFolder + extension.path,
-                                                            extension.id, extension.icon, extension.description);
-            if (!entry->Valid()) continue;
-            entry->IsToolbar = chosen.isToolbar;
-            TChromeExtension::Places kept = places;
-            // Only an id of Chrome's form ever names a key that is deleted (a
-            // "\" or a NUL would cut the key's path to a parent).
-            if (toolbarsOnly && ChromeRules::IsExtensionId(extension.id)) {
-                kept.machineKey = ChromeRules::ContainsId(machine.machine, extension.id);
-                kept.machineKey64 = ChromeRules::ContainsId(machine.machine64, extension.id);
+            named = ChromeRules::ParseLocalState(ReadWholeFile(userData + L"Local State"));
+        } catch (const ChromePreferencesError& error) {
+            Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
+        }
+    }
+    const std::vector<ChromeRules::Profile> profiles = ChromeRules::ProfilesToScan(named);
+    const XFile::KeptRoot userDataRoot = XFile::KeepRoot(userData);
+    for (const ChromeRules::Profile& profile : profiles) {
+        const std::wstring folder = userData + profile.folder + L"\\";
+        std::wstring settingsFolder = folder;
+        const std::wstring chrome = local + L"Google\\Chrome\\";
+        // The oldest Chrome kept one Preferences file beside "User Data".
+        if (profiles.size() == 1 && profile.folder == L"Default" && !XFile::FileExists(folder + L"Preferences") &&
+            !XFile::FileExists(folder + L"Secure Preferences") && XFile::FileExists(chrome + L"Preferences")) {
+            settingsFolder = chrome;
+        } else if (!XFile::FolderExists(folder)) {
+            continue;
+        } else {
+            // A profile's folder swapped for a link to somewhere else is no profile.
+            const XFile::KeptRoot kept = XFile::KeepRoot(folder);
+            if (kept.real.empty() || userDataRoot.real.empty() ||
+                !FileRules::IsStrictlyInside(kept.real, userDataRoot.real, FileHandles::kLower)) {
+                Logger::Log(L"GetChromeExtensions: not inside User Data: " + folder);
+                continue;
             }
-            entry->Keep(std::move(kept));
-            if (entry->ForAllUsers()) entry->Name += kForAllUsers;
-            entry->ExtractIcon();
-            list.push_back(std::move(entry));
+        }
+        try {
+            ScanProfile(list, toolbarsOnly, machine, user, folder, settingsFolder,
+                        profiles.size() > 1 ? profile.displayName : L"");
         } catch (...) {
-            // One extension that cannot be shown costs only itself.
-            Logger::LogCaught(L"GetChromeExtensions: " + chosen.extension.id + L": ");
+            Logger::LogCaught(L"GetChromeExtensions: " + folder + L": ");
         }
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Google Chrome extensions of the default profile that count as toolbars.
+// Google Chrome extensions of every profile that count as toolbars.
 
 #include <functional>
 #include <stdexcept>
@@ -22,25 +22,28 @@ public:
 
     void ExtractIcon();
 
-    // Takes the extension out of the Preferences file of the last scan (which
-    // is replaced whole, or not at all), deletes its folder below the
-    // Extensions folder and its registry keys. Raises ChromePreferencesError
-    // when the file cannot be read or replaced; then nothing else is done.
+    // Takes the extension out of its profile's settings files, "Secure
+    // Preferences" and "Preferences" (each replaced whole, or not at all),
+    // deletes its folder below the Extensions folder and its registry keys.
+    // Fails, with the reason, when no file recorded it, a file could not be
+    // read or written, a file still records it afterwards, or a policy
+    // installed it; then no folder or key is deleted.
     bool Remove() override;
 
-    std::string RemoveIdFromLine(const std::string& line) const;
-
     std::wstring Id() const override { return ID; }
+    std::wstring Profile() const override { return FPlaces.profileName; }
 
-    // Where the entry was found, kept from the scan that made it: the
-    // Preferences file, its folder and the Extensions folder, each resolved
-    // then; and the machine-wide registrations that listed it (the default
-    // and the 64-bit view of HKEY_LOCAL_MACHINE). Only those are ever
-    // deleted: an id that only the user's files name deletes no machine key.
+    // Where the entry was found, kept from the scan that made it: its
+    // profile's folder and Extensions folder, each resolved then; the
+    // profile's name, when the browser has more than one; how the browser
+    // got it ("location"); and the machine-wide registrations that listed it
+    // (the default and the 64-bit view of HKEY_LOCAL_MACHINE). Only those are
+    // ever deleted: an id that only the user's files name deletes no machine key.
     struct Places {
-        std::wstring preferencesFile;
-        XFile::KeptRoot preferencesFolder;
+        XFile::KeptRoot profileFolder;
         XFile::KeptRoot extensionsFolder;
+        std::wstring profileName;
+        int location = 0;
         bool machineKey = false;
         bool machineKey64 = false;
     };
@@ -50,6 +53,10 @@ public:
     const std::wstring& IconPath() const noexcept { return FIconPath; }
 
 private:
+    // Both settings files edited; false (with the reason given) when the
+    // removal must stop before anything is deleted.
+    bool EditSettingsFiles();
+
     bool IsValid = false;
     std::wstring FIconPath;
     std::wstring ID;
@@ -59,15 +66,19 @@ private:
 // What the list and the console program add to the name of an entry that a
 // machine-wide registration listed.
 inline constexpr wchar_t kForAllUsers[] = L" (for all users)";
+// ... and of one a policy installed, which is not removed.
+inline constexpr wchar_t kByPolicy[] = L" (installed by a policy)";
+inline constexpr wchar_t kByPolicyReason[] = L"installed by a policy; the browser would put it back";
 
 // A point inside a removal where another process could act: a test stages
-// there what such a process could do between the read of Preferences and its
-// replacement. Empty in the program.
+// there what such a process could do between the read of a settings file and
+// its replacement. Empty in the program.
 struct ChromeRemovalSteps {
     static std::function<void()> afterPreferencesRead;
 };
 
-// The paths of the last scan: the Extensions folder and the Preferences file.
+// The paths of the last scan's first profile: its Extensions folder and
+// Preferences file (each entry keeps its own profile's places).
 extern std::wstring ChromeExtensionsFolder;
 extern std::wstring ChromePreferencesFile;
 

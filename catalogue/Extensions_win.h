@@ -44,6 +44,9 @@ public:
     // key, the class id, the extension id or path).
     virtual std::wstring Location() const { return Path; }
     virtual std::wstring Id() const = 0;
+    // The browser profile it belongs to, where the browser has more than one
+    // (the profile's own name); empty otherwise.
+    virtual std::wstring Profile() const { return {}; }
 
     // Gives the entry its icon from a file, once.
     void LoadIconFromFile(const std::wstring& file);

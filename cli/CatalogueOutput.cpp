@@ -39,7 +39,9 @@ std::string CatalogueJson(const std::vector<CatalogueRow>& rows) {
         out += ", \"description\": " + JsonString(row.description);
         out += ", \"path\": " + JsonString(row.path);
         out += ", \"id\": " + JsonString(row.id);
-        out += std::string(", \"icon\": ") + (row.icon ? "true" : "false") + "}";
+        out += std::string(", \"icon\": ") + (row.icon ? "true" : "false");
+        if (!row.profile.empty()) out += ", \"profile\": " + JsonString(row.profile);
+        out += "}";
     }
     out += rows.empty() ? "]\n" : "\n]\n";
     return out;

@@ -17,10 +17,12 @@ struct CatalogueRow {
     std::wstring path;
     std::wstring id;
     bool icon = false;
+    std::wstring profile;  // the browser profile, where the browser has more than one
 };
 
 // One UTF-8 JSON array, one object per row in the given order, with the
-// members "kind", "name", "description", "path", "id" and "icon".
+// members "kind", "name", "description", "path", "id" and "icon", and
+// "profile" for a row of a browser with more than one profile.
 std::string CatalogueJson(const std::vector<CatalogueRow>& rows);
 
 // The rows grouped by kind, in catalogue order within a kind, for reading.

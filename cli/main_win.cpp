@@ -30,7 +30,7 @@ std::vector<CatalogueRow> Rows(const TExtensionList& list) {
     std::vector<CatalogueRow> rows;
     for (const auto& entry : list) {
         rows.push_back({entry->ExtensionType, entry->Name, entry->Description(), entry->Location(), entry->Id(),
-                        entry->Icon.Valid()});
+                        entry->Icon.Valid(), entry->Profile()});
     }
     return rows;
 }

@@ -196,12 +196,15 @@ TEST_F(ChromeSourceTest, RemoveEditsTheFileAndDeletesFolderAndKeys) {
     ASSERT_TRUE(alpha);
     EXPECT_TRUE(alpha->Remove());
 
+    // The extension's settings and its place in the toolbar go; every other
+    // byte stays, line ends and the old "ids" list included.
     const std::string after = ReadFile(profile_ / L"Preferences");
-    EXPECT_NE(after.find("\"ids\": [ \"" + kB + "\" ],\r\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"toolbar\": [ \"" + kB + "\" ]\r\n"), std::string::npos);
+    EXPECT_NE(after.find("\"ids\": [ \"" + kA + "\", \"" + kB + "\" ],\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"toolbar\": [ \"" + kB + "\" ]\n"), std::string::npos);
     EXPECT_EQ(after.find("Alpha"), std::string::npos);
     EXPECT_NE(after.find("Beta \xc3\xa9t\xc3\xa9"), std::string::npos);
-    EXPECT_EQ(after.substr(after.size() - 3), "}\r\n");
+    EXPECT_EQ(after.find('\r'), std::string::npos);
+    EXPECT_EQ(after.substr(after.size() - 2), "}\n");
     EXPECT_FALSE(fs::exists(extensions_ / kWideA));
     EXPECT_TRUE(fs::exists(extensions_ / kWideB / L"1.0_0" / L"manifest.json"));
     EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
@@ -230,11 +233,9 @@ TEST_F(ChromeSourceTest, HostileIdsDeleteNothingOutsideTheExtensionsFolder) {
     EXPECT_TRUE(fs::exists(chrome_ / L"User Data" / L"canary.txt"));
     EXPECT_TRUE(fs::exists(profile_ / L"Preferences"));
     EXPECT_TRUE(fs::exists(extensions_ / L"a" / L"b" / L"keep.txt"));
-    // The file is edited as text: ids that JSON writes with escapes are not
-    // found there and stay listed; "c:" is taken out.
-    std::vector<std::wstring> left;
-    for (const auto& entry : Scan()) left.push_back(entry->Id());
-    EXPECT_EQ(left, (std::vector<std::wstring>{L"..\\..", L"a\\b"}));
+    // The file is edited as JSON: ids that it writes with escapes are taken
+    // out of it like any other, and no folder is deleted for them.
+    EXPECT_TRUE(Scan().empty());
 }
 
 TEST_F(ChromeSourceTest, AReadOnlyFileStopsTheRemovalAndStaysWhole) {
@@ -246,7 +247,9 @@ TEST_F(ChromeSourceTest, AReadOnlyFileStopsTheRemovalAndStaysWhole) {
 
     const TExtensionList list = Scan();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_THROW(list[0]->Remove(), ChromePreferencesError);
+    EXPECT_FALSE(list[0]->Remove());
+    EXPECT_NE(list[0]->RemovalError(), 0u);
+    EXPECT_NE(list[0]->RemovalReason().find(L"cannot write"), std::wstring::npos);
     EXPECT_EQ(ReadFile(profile_ / L"Preferences"), text);
     EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
@@ -267,7 +270,8 @@ TEST_F(ChromeSourceTest, APreferencesFileOver64MiBIsNeitherListedNorEdited) {
     ASSERT_EQ(list.size(), 1u);
     const std::string grown = text + std::string(limit + 1 - text.size(), ' ');
     WriteFile(profile_ / L"Preferences", grown);
-    EXPECT_THROW(list[0]->Remove(), ChromePreferencesError);
+    EXPECT_FALSE(list[0]->Remove());
+    EXPECT_NE(list[0]->RemovalReason().find(L"cannot read"), std::wstring::npos);
     EXPECT_EQ(fs::file_size(profile_ / L"Preferences"), grown.size());
     EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
 
@@ -318,7 +322,7 @@ TEST_F(ChromeSourceTest, ALinkInsideAnExtensionIsNeverFollowed) {
 
     const TExtensionList list = Scan();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_TRUE(list[0]->Remove());
+    EXPECT_TRUE(list[0]->Remove()) << XString::ToUtf8(list[0]->RemovalReason());
     EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
     EXPECT_FALSE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
 }
@@ -421,12 +425,7 @@ TEST_F(ChromeSourceTest, APreferencesFolderSwappedDuringTheRemovalIsNotWritten) 
     struct Unhook {
         ~Unhook() { ChromeRemovalSteps::afterPreferencesRead = nullptr; }
     } unhook;
-    bool failed = false;
-    try {
-        list[0]->Remove();
-    } catch (const ChromePreferencesError&) {
-        failed = true;
-    }
+    const bool failed = !list[0]->Remove();
     EXPECT_EQ(TestLinks::Snapshot(victim), victimBefore);
     if (swapped) {
         EXPECT_TRUE(failed) << "a removal whose profile folder moved reported success";
@@ -486,6 +485,164 @@ TEST_F(ChromeSourceTest, ARealProfileWithRegistryToolbars) {
     const TExtensionList again = Scan();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0]->Name, L"Google Docs");
+}
+
+// --- Chrome as it writes its files today -----------------------------------
+
+std::string RealFixture(const char* name) {
+    std::ifstream in(fs::path(QUILLMERE_REAL_FIXTURES) / L"chrome-preferences" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// One compact settings member, as Chrome writes it today.
+std::string Compact(const std::string& id, const std::string& name, int location, const std::string& extra = "") {
+    return "\"" + id + "\":{\"location\":" + std::to_string(location) + ",\"manifest\":{\"name\":\"" + name +
+           "\",\"version\":\"1.0\"" + extra + "},\"path\":\"" + id + "\\\\1.0_0\",\"state\":1}";
+}
+
+// The Windows layout: the extensions' settings and their hashes in Secure
+// Preferences (here a real one, written by Chrome 80), the toolbar's pins in
+// Preferences, both on one line.
+TEST_F(ChromeSourceTest, SecurePreferencesHoldTheSettingsAndPreferencesThePins) {
+    const std::string onePassword = "aeblfdkhhhdcdjpifhhbdiojplfjncoa", todoist = "jldhpllghnbhlbpcmnajkpdmadaolakh";
+    const std::string slides = "aapocclcgogkmnckokdopfmhonfmgoek";  // pinned, but came with Chrome
+    const std::string secure = RealFixture("brave-core__import-chrome-default__Secure_Preferences");
+    ASSERT_FALSE(secure.empty());
+    const std::string preferences = "{\"browser\":{\"show_home_button\":true},\"extensions\":{\"pinned_extensions\":[\"" +
+                                    slides + "\",\"" + onePassword + "\"]},\"homepage\":\"https://example.com/\"}";
+    WriteFile(profile_ / L"Secure Preferences", secure);
+    WriteFile(profile_ / L"Preferences", preferences);
+    WriteFile(extensions_ / XString::FromUtf8(onePassword) / L"1.18.0_0" / L"manifest.json", "{}");
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->Name, L"1Password X \u2013 Password Manager");
+    EXPECT_TRUE(list[0]->Remove()) << XString::ToUtf8(list[0]->RemovalReason());
+
+    const std::string secureAfter = ReadFile(profile_ / L"Secure Preferences");
+    EXPECT_EQ(Count(secureAfter, onePassword), 0u);  // its settings and both of its hashes
+    EXPECT_EQ(Count(secureAfter, todoist), Count(secure, todoist));
+    EXPECT_NE(secureAfter.find(secure.substr(secure.find("\"super_mac\""))), std::string::npos) << "super_mac changed";
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences"),
+              "{\"browser\":{\"show_home_button\":true},\"extensions\":{\"pinned_extensions\":[\"" + slides +
+                  "\"]},\"homepage\":\"https://example.com/\"}");
+    EXPECT_FALSE(fs::exists(extensions_ / XString::FromUtf8(onePassword)));
+    EXPECT_TRUE(Scan().empty());
+}
+
+// What Chrome installed from outside is told to stay away; what a policy
+// installed is named so and left alone; search hijackers are toolbars.
+TEST_F(ChromeSourceTest, ExternalInstallsPoliciesAndSearchTakeovers) {
+    const std::string external = kA, policy = kB, search(32, 'c'), plain(32, 'd');
+    WriteFile(profile_ / L"Preferences",
+              "{\"extensions\":{\"pinned_extensions\":[\"" + external + "\",\"" + policy + "\"],\"settings\":{" +
+                  Compact(external, "External", 2) + "," + Compact(policy, "Forced", 7) + "," +
+                  Compact(search, "Search Helper", 1, ",\"chrome_settings_overrides\":{\"search_provider\":{}}") + "," +
+                  Compact(plain, "Plain", 1) + "}}}");
+    const TExtensionList list = Scan();
+    std::vector<std::wstring> names;
+    for (const auto& entry : list) names.push_back(entry->Name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"External", L"Forced (installed by a policy)", L"Search Helper"}));
+
+    auto* forced = Find(list, XString::FromUtf8(policy));
+    ASSERT_TRUE(forced);
+    const std::string before = ReadFile(profile_ / L"Preferences");
+    EXPECT_FALSE(forced->Remove());
+    EXPECT_EQ(forced->RemovalReason(), kByPolicyReason);
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences"), before);
+
+    ASSERT_TRUE(Find(list, XString::FromUtf8(external))->Remove());
+    const std::string after = ReadFile(profile_ / L"Preferences");
+    EXPECT_NE(after.find("\"external_uninstalls\":[\"" + external + "\"]"), std::string::npos) << after;
+    ASSERT_TRUE(Find(list, XString::FromUtf8(search))->Remove());
+    EXPECT_EQ(Count(ReadFile(profile_ / L"Preferences"), "\"external_uninstalls\""), 1u);
+}
+
+// A removal is done only when the settings no longer record the extension:
+// one that no file records any more fails and deletes nothing.
+TEST_F(ChromeSourceTest, AnExtensionNoFileRecordsFailsAndDeletesNothing) {
+    WriteFile(profile_ / L"Preferences", "{\"extensions\":{\"toolbar\":[\"" + kA + "\"],\"settings\":{" +
+                                             Compact(kA, "Alpha", 1) + "}}}");
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + kWideA, View::Default32);
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+    WriteFile(profile_ / L"Preferences", "{\"extensions\":{\"settings\":{}}}");
+    EXPECT_FALSE(list[0]->Remove());
+    EXPECT_FALSE(list[0]->RemovalReason().empty());
+    EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
+}
+
+// Every profile Local State names, each entry with its own profile; a name
+// that would lead out of "User Data" is no profile.
+TEST_F(ChromeSourceTest, EveryProfileOfLocalState) {
+    const fs::path userData = chrome_ / L"User Data";
+    const fs::path second = userData / L"Profile 2";
+    outside_.Write(L"elsewhere\\Preferences", "{\"extensions\":{\"toolbar\":[\"" + kB + "\"],\"settings\":{" +
+                                                  Compact(kB, "Elsewhere", 1) + "}}}");
+    const auto elsewhereBefore = TestLinks::Snapshot(outside_.Str() + L"\\elsewhere");
+    ASSERT_TRUE(links_.Make((userData / L"Linked").wstring(), outside_.Str() + L"\\elsewhere"));
+    WriteFile(userData / L"Local State",
+              "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"},\"Profile 2\":{\"name\":\"Work\"},"
+              "\"..\":{\"name\":\"Up\"},\"Linked\":{\"name\":\"Linked\"},\"Gone\":{\"name\":\"Gone\"}}}}");
+    const std::string pinned = "{\"extensions\":{\"pinned_extensions\":[\"" + kA + "\"],\"settings\":{" +
+                               Compact(kA, "Alpha", 1) + "}}}";
+    WriteFile(profile_ / L"Preferences", pinned);
+    WriteFile(second / L"Preferences", pinned);
+    WriteFile(second / L"Extensions" / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->Name, L"Alpha (Person 1)");
+    EXPECT_EQ(list[0]->Profile(), L"Person 1");
+    EXPECT_EQ(list[1]->Name, L"Alpha (Work)");
+    EXPECT_EQ(fs::path(list[1]->Path), fs::path((second / L"Extensions" / kWideA / L"1.0_0").wstring() + L"\\"));
+
+    // Each removal edits its own profile only.
+    ASSERT_TRUE(list[1]->Remove());
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences"), pinned);
+    EXPECT_TRUE(fs::exists(extensions_ / kWideA));
+    EXPECT_EQ(ReadFile(second / L"Preferences").find(kA), std::string::npos);
+    EXPECT_FALSE(fs::exists(second / L"Extensions" / kWideA));
+    EXPECT_EQ(TestLinks::Snapshot(outside_.Str() + L"\\elsewhere"), elsewhereBefore);
+}
+
+// Today's Chrome may keep no manifest in the settings: the folder's own is
+// read, and a "__MSG_name__" name comes from its _locales. An unpacked
+// extension's folder is read but never deleted.
+TEST_F(ChromeSourceTest, ManifestsAndTranslatedNamesFromTheFolder) {
+    const std::wstring unpacked = outside_.Str() + L"\\my extension";
+    outside_.Write(L"my extension\\manifest.json", "{\"name\":\"__MSG_Title__\",\"default_locale\":\"en\","
+                                                    "\"chrome_url_overrides\":{\"newtab\":\"tab.html\"}}");
+    outside_.Write(L"my extension\\_locales\\en\\messages.json", "{\"title\":{\"message\":\"My New Tab\"}}");
+    const auto unpackedBefore = TestLinks::Snapshot(unpacked);
+    std::string escaped;
+    for (wchar_t c : unpacked) escaped += c == L'\\' ? std::string("\\\\") : XString::ToUtf8(std::wstring(1, c));
+    WriteFile(profile_ / L"Preferences",
+              "{\"extensions\":{\"pinned_extensions\":[\"" + kA + "\"],\"settings\":{\"" + kA +
+                  "\":{\"location\":1,\"path\":\"" + kA + "\\\\1.0_0\"},\"" + kB + "\":{\"location\":4,\"path\":\"" +
+                  escaped + "\"}}}}");
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json",
+              "{\"name\":\"__MSG_appName__\",\"description\":\"__MSG_missing__\",\"default_locale\":\"fr\"}");
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"_locales" / L"fr" / L"messages.json",
+              "{\"appName\":{\"message\":\"Barre d'outils\"}}");
+
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->Name, L"Barre d'outils");
+    EXPECT_EQ(list[0]->Description(), L"__MSG_missing__");
+    EXPECT_EQ(list[1]->Name, L"My New Tab");
+    EXPECT_TRUE(list[1]->Remove());
+    EXPECT_EQ(TestLinks::Snapshot(unpacked), unpackedBefore);
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences").find(kB), std::string::npos);
 }
 
 }  // namespace
