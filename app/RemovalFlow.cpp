@@ -35,6 +35,27 @@ std::wstring CompletionMessage(const std::wstring& completed, std::span<const Re
     return message;
 }
 
+BrowserStep DecideBrowserStep(ProcessPresence presence) noexcept {
+    switch (presence) {
+        case ProcessPresence::none: return BrowserStep::goOn;
+        case ProcessPresence::background: return BrowserStep::askToEnd;
+        case ProcessPresence::shown: break;
+    }
+    return BrowserStep::askToClose;
+}
+
+BrowserHold DecideBrowserHold(bool endConfirmed, bool allEnded) noexcept {
+    if (!endConfirmed) return BrowserHold::leftRunning;
+    return allEnded ? BrowserHold::none : BrowserHold::notEnded;
+}
+
+const std::wstring* HeldReason(std::span<const HeldBrowser> held, TExtensionType kind) noexcept {
+    for (const HeldBrowser& browser : held) {
+        if (browser.kind == kind) return &browser.reason;
+    }
+    return nullptr;
+}
+
 FlowAnswer DecideFlowRequest(FlowStage stage, FlowRequest request) noexcept {
     if (stage == FlowStage::idle) return FlowAnswer::run;
     if (request == FlowRequest::uninstall) return FlowAnswer::ignore;

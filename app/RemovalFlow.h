@@ -1,13 +1,17 @@
 #pragma once
 // The decisions of the removal flow that need no window: whether a press of
 // Uninstall starts anything, what a close or a second press does while a
-// flow runs, what follows its end, and the message that ends a removal.
+// flow runs, what follows each answer about a running browser, what follows
+// its end, and the message that ends a removal.
 
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "catalogue/ExtensionType.h"
+#include "system/ProcessRules.h"
 
 enum class RemovalStart {
     nothing,              // an empty list, or nothing checked and nothing selected
@@ -35,6 +39,32 @@ inline constexpr std::wstring_view kNeedsRightsDefault = L"Quillmere needs admin
 std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
                                std::wstring_view notRemoved = kNotRemovedDefault,
                                std::wstring_view needsRights = kNeedsRightsDefault);
+
+// What the flow does next about a browser whose entries are checked, by what
+// runs of it in the user's session.
+enum class BrowserStep {
+    goOn,        // nothing of it runs: its entries may go
+    askToClose,  // a window of it shows: ask for it to be closed, then look again
+    askToEnd,    // it runs without a window: ask whether to end its processes
+};
+BrowserStep DecideBrowserStep(ProcessPresence presence) noexcept;
+
+// Whether a browser asked about in the background keeps its entries, and why.
+enum class BrowserHold {
+    none,         // Yes, and every process of it ended: its entries go
+    leftRunning,  // No: it runs on, and would write the entries back
+    notEnded,     // Yes, but some of its processes still run
+};
+BrowserHold DecideBrowserHold(bool endConfirmed, bool allEnded) noexcept;
+
+// The browsers whose entries stay in this flow, each with the reason the end
+// message gives; every other kind's entries go on.
+struct HeldBrowser {
+    TExtensionType kind;
+    std::wstring reason;
+};
+// The reason an entry of that kind stays, or null when it may go.
+const std::wstring* HeldReason(std::span<const HeldBrowser> held, TExtensionType kind) noexcept;
 
 // Where the one removal flow of the main window stands. While it runs, the
 // window holds the entries it removes and the language it speaks: closing it

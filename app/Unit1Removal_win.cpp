@@ -1,6 +1,7 @@
 // The main window's removal flow: the checked entries, one confirmation, the
-// browsers that must be closed first, each entry's own removal behind the
-// wait window, the end message and a fresh scan.
+// browsers that must be closed (or their background processes ended) first,
+// each entry's own removal behind the wait window, the end message and a
+// fresh scan.
 
 #include <exception>
 #include <optional>
@@ -12,7 +13,7 @@
 #include "app/Unit1_win.h"
 #include "catalogue/RemovalRules.h"
 #include "system/Logger.h"
-#include "system/XSystem_win.h"
+#include "system/SessionProcesses_win.h"
 #include "ui/Application_win.h"
 #include "ui/Unit2c_win.h"
 
@@ -20,35 +21,67 @@ namespace {
 
 constexpr DWORD kBrowserPollMs = 500;
 
-}  // namespace
-
-bool TForm1::IsKindChecked(TExtensionType kind) const {
-    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) {
-        if (!lvToolbarList_.Checked(i)) continue;
-        const TExtension* entry = lvToolbarList_.Entry(i);
-        if (entry && entry->ExtensionType == kind) return true;
-    }
-    return false;
+// Why a browser's entries stay, in the end message.
+std::wstring HoldReason(const TLanguageFile& language, BrowserHold hold, const std::wstring& displayName) {
+    if (hold == BrowserHold::notEnded)
+        return BrowserText(language.Find(L"General", L"BrowserNotEnded"), kBrowserNotEndedDefault, displayName);
+    return BrowserText(language.Find(L"General", L"BrowserStillRunning"), kBrowserStillRunningDefault, displayName);
 }
 
-// Comes back after every Ok for as long as the browser shows a window: the
-// removal goes on only once it is closed, or not at all when the window is
-// asked to close meanwhile (false then).
-bool TForm1::AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName) {
-    if (!IsKindChecked(kind)) return true;
-    TApplication& application = TApplication::Instance();
-    while (!flow_.Cancelled() && XSystem::IsProcessWindowVisible(processName)) {
-        TForm2a& information = SharedDialogs()->Information();
-        information.SetMessage(CloseBrowserText(language_->Find(L"General", L"CloseBrowser"),
-                                                language_->Find(L"General", L"Information"), displayName));
-        information.ShowModal();
-        if (flow_.Cancelled()) break;
-        application.ProcessMessages();
-        if (flow_.Cancelled()) break;
-        Sleep(kBrowserPollMs);
-        application.ProcessMessages();
+}  // namespace
+
+std::vector<TExtensionType> TForm1::CheckedKinds() const {
+    std::vector<TExtensionType> kinds;
+    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) {
+        if (!lvToolbarList_.Checked(i)) continue;
+        if (const TExtension* entry = lvToolbarList_.Entry(i)) kinds.push_back(entry->ExtensionType);
     }
-    return !flow_.Cancelled();
+    return kinds;
+}
+
+// Comes back after every Ok for as long as the browser shows a window; then,
+// while it still runs without one, asks whether to end its processes. The
+// removal goes on once nothing of it runs, or without its entries (in `held`,
+// with the reason) after No or an end that left some running; not at all
+// when the window is asked to close meanwhile (false then).
+bool TForm1::AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrowser>& held) {
+    TApplication& application = TApplication::Instance();
+    const std::wstring name = browser.displayName;
+    while (!flow_.Cancelled()) {
+        switch (DecideBrowserStep(SessionProcesses::Presence(browser.processName, kBrowserSettleMs))) {
+            case BrowserStep::goOn: return true;
+            case BrowserStep::askToClose: {
+                TForm2a& information = SharedDialogs()->Information();
+                information.SetMessage(CloseBrowserText(language_->Find(L"General", L"CloseBrowser"),
+                                                        language_->Find(L"General", L"Information"), name));
+                information.ShowModal();
+                if (flow_.Cancelled()) break;
+                application.ProcessMessages();
+                if (flow_.Cancelled()) break;
+                Sleep(kBrowserPollMs);
+                application.ProcessMessages();
+                break;
+            }
+            case BrowserStep::askToEnd: {
+                TForm2b& confirmation = SharedDialogs()->Confirmation();
+                confirmation.SetMessage(BackgroundQuestion(language_->Find(L"General", L"BrowserInBackground"),
+                                                           language_->Find(L"General", L"EndProcesses"), name));
+                confirmation.ShowModal();
+                if (flow_.Cancelled()) break;
+                const bool endConfirmed = confirmation.Answer == 1;
+                // A window of it opened while the question showed: the user
+                // works in it again, so it is to be closed, never ended.
+                if (endConfirmed && SessionProcesses::Presence(browser.processName) == ProcessPresence::shown) continue;
+                const bool allEnded = endConfirmed && SessionProcesses::EndAll(browser.processName);
+                const BrowserHold hold = DecideBrowserHold(endConfirmed, allEnded);
+                if (hold == BrowserHold::notEnded)
+                    Logger::Log(L"TForm1.AskAboutBrowser: not every process of " + name + L" ended");
+                if (hold != BrowserHold::none) held.push_back({browser.kind, HoldReason(*language_, hold, name)});
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // One flow at a time: a press while one runs starts nothing, and a close
@@ -96,8 +129,9 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
     if (flow_.Cancelled()) return FlowEnd::cancelled;
     if (confirmation.Answer == 2) return FlowEnd::declined;
 
-    for (const BrowserToClose& browser : BrowsersToClose()) {
-        if (!AskToCloseBrowser(browser.kind, browser.processName, browser.displayName)) return FlowEnd::cancelled;
+    std::vector<HeldBrowser> held;
+    for (const BrowserToClose& browser : BrowsersFor(CheckedKinds())) {
+        if (!AskAboutBrowser(browser, held)) return FlowEnd::cancelled;
     }
 
     flow_.Enter(FlowStage::removing);
@@ -109,6 +143,10 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
         if (!lvToolbarList_.Checked(i)) continue;
         TExtension* entry = lvToolbarList_.Entry(i);
         if (!entry) continue;
+        if (const std::wstring* reason = HeldReason(held, entry->ExtensionType)) {
+            outcomes.push_back({entry->Name, false, false, *reason});
+            continue;
+        }
         const bool result = entry->Remove();
         const unsigned long error = entry->RemovalError();
         // A reason of the entry's own is the whole story: an administrator

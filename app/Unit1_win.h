@@ -16,6 +16,7 @@
 #include "app/RemovalFlow.h"
 #include "app/ToolbarListView_win.h"
 #include "catalogue/Extensions_win.h"
+#include "catalogue/RemovalRules.h"
 #include "lang/LanguageFile_win.h"
 #include "system/Handles_win.h"
 #include "ui/PictureButton_win.h"
@@ -115,8 +116,8 @@ private:
     void Button1Click();
     FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes);
     void ShowCompletion(const std::vector<RemovalOutcome>& outcomes);
-    bool IsKindChecked(TExtensionType kind) const;
-    bool AskToCloseBrowser(TExtensionType kind, const std::wstring& processName, const std::wstring& displayName);
+    std::vector<TExtensionType> CheckedKinds() const;
+    bool AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrowser>& held);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;

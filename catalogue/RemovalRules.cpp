@@ -28,16 +28,27 @@ std::wstring CloseBrowserMessage(const std::wstring& displayName) {
     return L"Close " + displayName + L" before the uninstalling.";
 }
 
+std::wstring BackgroundBrowserMessage(const std::wstring& displayName) {
+    return displayName + L" is still running in the background: close it (or end its processes) and try again";
+}
+
+std::wstring BrowserText(const std::optional<std::wstring>& fileText, std::wstring_view builtIn,
+                         const std::wstring& displayName) {
+    std::wstring text = fileText ? *fileText : std::wstring(builtIn);
+    const std::size_t place = text.find(kNamePlace);
+    if (place != std::wstring::npos) text.replace(place, kNamePlace.size(), displayName);
+    return text;
+}
+
+std::wstring BackgroundQuestion(const std::optional<std::wstring>& inBackground,
+                                const std::optional<std::wstring>& endProcesses, const std::wstring& displayName) {
+    return BrowserText(inBackground, kBrowserInBackgroundDefault, displayName) + L"\n" +
+           BrowserText(endProcesses, kEndProcessesDefault, displayName);
+}
+
 std::wstring CloseBrowserText(const std::optional<std::wstring>& closeBrowser,
                               const std::optional<std::wstring>& information, const std::wstring& displayName) {
-    if (closeBrowser) {
-        // The name goes in place of the first "%s" only, as text: the file's
-        // text is never a format, whatever else it holds.
-        std::wstring text = *closeBrowser;
-        const std::size_t place = text.find(kNamePlace);
-        if (place != std::wstring::npos) text.replace(place, kNamePlace.size(), displayName);
-        return text;
-    }
+    if (closeBrowser) return BrowserText(closeBrowser, {}, displayName);
     if (information) return *information;
     return CloseBrowserMessage(displayName);
 }

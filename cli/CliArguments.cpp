@@ -54,8 +54,10 @@ std::string CliHelpText() {
            "\n"
            "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"
            "toolbars), chrome (Google Chrome extensions), firefox (Mozilla Firefox add-ons).\n"
-           "Before removing add-ons of a browser, close that browser.\n"
+           "Before removing add-ons of a browser, close that browser, its processes that run\n"
+           "in the background too.\n"
            "\n"
            "Exit codes: 0 done; 1 an ID matched nothing or a removal failed; 2 usage error;\n"
-           "3 a browser whose add-ons were to be removed is open (nothing was removed).\n";
+           "3 a browser whose add-ons were to be removed runs, with a window or in the\n"
+           "background (nothing was removed).\n";
 }

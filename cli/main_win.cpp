@@ -10,10 +10,10 @@
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
+#include "system/SessionProcesses_win.h"
 #include "system/SystemLibrary_win.h"
 #include "system/UserRights.h"
 #include "system/XString.h"
-#include "system/XSystem_win.h"
 
 static_assert(ERROR_ACCESS_DENIED == 5);
 
@@ -54,10 +54,17 @@ int Remove(const std::vector<std::wstring>& ids) {
         kinds.push_back(list[index]->ExtensionType);
     }
 
+    // A browser that runs, with a window or without, would write its
+    // add-ons back from memory: nothing is removed then.
     for (const BrowserToClose& browser : BrowsersFor(kinds)) {
-        if (XSystem::IsProcessWindowVisible(browser.processName)) {
-            Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n");
-            return 3;
+        switch (SessionProcesses::Presence(browser.processName, kBrowserSettleMs)) {
+            case ProcessPresence::none: break;
+            case ProcessPresence::shown:
+                Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n");
+                return 3;
+            case ProcessPresence::background:
+                Err(XString::ToUtf8(BackgroundBrowserMessage(browser.displayName)) + "\n");
+                return 3;
         }
     }
 

@@ -7,6 +7,7 @@ page. The English file carries the program's built-in texts word for word. The
 browser message and the completion message have keys of their own
 ("CloseBrowser", with %s where the browser's name goes, and "Completed"), so
 no file defines ("General", "Information"), which would show one text for both.
+The texts about a browser that runs in the background have %s for its name too.
 
 Run from the repository root after changing a text: python3 scripts/make-language-files.py
 """
@@ -58,6 +59,36 @@ TEXTS = [
         "Quillmere a besoin des droits d'administrateur pour les supprimer.",
         "Quillmere necesita derechos de administrador para eliminarlos.",
         "Quillmere richiede i diritti di amministratore per rimuoverli.",
+    ]),
+    # A browser that runs without a window: the question (two lines, in the
+    # confirmation window) and the reasons its entries stay (in the end message).
+    ("General", "BrowserInBackground", [
+        "%s is still running in the background.",
+        "%s läuft noch im Hintergrund.",
+        "%s s'exécute encore en arrière-plan.",
+        "%s sigue ejecutándose en segundo plano.",
+        "%s è ancora in esecuzione in background.",
+    ]),
+    ("General", "EndProcesses", [
+        "End its processes now?",
+        "Alle Prozesse des Browsers jetzt beenden?",
+        "Terminer ses processus maintenant ?",
+        "¿Finalizar sus procesos ahora?",
+        "Terminare ora i suoi processi?",
+    ]),
+    ("General", "BrowserStillRunning", [
+        "%s is still running.",
+        "%s läuft noch.",
+        "%s s'exécute encore.",
+        "%s sigue ejecutándose.",
+        "%s è ancora in esecuzione.",
+    ]),
+    ("General", "BrowserNotEnded", [
+        "Some processes of %s could not be ended.",
+        "Einige Prozesse von %s ließen sich nicht beenden.",
+        "Certains processus de %s n'ont pas pu être terminés.",
+        "Algunos procesos de %s no se pudieron finalizar.",
+        "Non è stato possibile terminare alcuni processi di %s.",
     ]),
     ("Messages", "Information", ["Information", "Hinweis", "Information", "Información", "Informazione"]),
     ("Messages", "Confirmation", ["Confirmation", "Bestätigung", "Confirmation", "Confirmación", "Conferma"]),

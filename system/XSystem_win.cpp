@@ -2,12 +2,10 @@
 
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <vector>
 
 #include "system/GuidText.h"
-#include "system/Handles_win.h"
 #include "system/Logger.h"
 #include "system/XString.h"
 
@@ -16,8 +14,6 @@ namespace {
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
 using DisableRedirectionFn = BOOL(WINAPI*)(PVOID*);
 using RevertRedirectionFn = BOOL(WINAPI*)(PVOID);
-using SnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
-using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name) {
@@ -97,29 +93,6 @@ bool XSystem::HasVisibleWindow(DWORD processId) {
     WindowSearch search{processId, false};
     EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-bool XSystem::IsProcessWindowVisible(const std::wstring& exeName) {
-    static const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    static const auto snapshot = Lookup<SnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-    static const auto first = Lookup<ProcessWalkFn>(kernel, "Process32FirstW");
-    static const auto next = Lookup<ProcessWalkFn>(kernel, "Process32NextW");
-    if (!snapshot || !first || !next) return false;
-
-    const std::wstring wanted = XSystem::LowerCase(exeName);
-    UniqueFileHandle processes(snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!processes) return true;  // cannot tell: count it as running
-
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = first(processes.Get(), &entry); more; more = next(processes.Get(), &entry)) {
-        entry.szExeFile[MAX_PATH - 1] = L'\0';
-        if (XSystem::LowerCase(entry.szExeFile) != wanted) continue;
-        bool visible = HasVisibleWindow(entry.th32ProcessID);
-        if (!visible) Sleep(1000);
-        return visible;
-    }
-    return false;
 }
 
 std::wstring XSystem::LowerCase(std::wstring_view text) {

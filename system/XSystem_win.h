@@ -1,5 +1,5 @@
 #pragma once
-// Operating-system helpers: WOW64 and file-system redirection, browser
+// Operating-system helpers: WOW64 and file-system redirection, process
 // windows, special folders and GUIDs.
 
 #include <windows.h>
@@ -21,11 +21,8 @@ public:
     static bool Wow64DisableWow64FsRedirection(PVOID& cookie);
     static bool Wow64RevertWow64FsRedirection(PVOID cookie);
 
-    // True when the first process of that executable name (compared in lower
-    // case) has a visible top-level window. When it has none the call pauses
-    // one second before it returns false. A failed process snapshot counts as
-    // running.
-    static bool IsProcessWindowVisible(const std::wstring& exeName);
+    // True when the process has a visible top-level window (a minimised one
+    // counts). SessionProcesses asks it for each process of a browser.
     static bool HasVisibleWindow(DWORD processId);
 
     // The full path of the running program's file, however long; empty when

@@ -10,11 +10,13 @@
 
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/MainWindowLayout_win.h"
+#include "app/RemovalFlow.h"
 #include "catalogue/RemovalRules.h"
 #include "support/ChildProcess_win.h"
 #include "system/Handles_win.h"
@@ -162,6 +164,29 @@ TEST(LabelFit, EveryShippedTextFitsItsLabel) {
             const SIZE size = measure.Of(text, Arial(13, true), 300, true);
             EXPECT_LE(size.cx, 300) << Narrow(text);
             EXPECT_LE(size.cy, 80) << Narrow(text);
+        }
+        // The question about a browser that runs in the background, in the
+        // confirmation window, and the end message that names an entry it
+        // kept, with each reason, in the information window.
+        auto key = [&](const wchar_t* name) {
+            const std::wstring text = Read(file, L"General", name);
+            EXPECT_NE(text, L"\x1") << Narrow(std::wstring(language) + L": no " + name);
+            return text;
+        };
+        for (const BrowserToClose& browser : BrowsersToClose()) {
+            std::vector<std::wstring> texts{BackgroundQuestion(key(L"BrowserInBackground"), key(L"EndProcesses"),
+                                                               browser.displayName)};
+            for (const wchar_t* reason : {L"BrowserStillRunning", L"BrowserNotEnded"}) {
+                const RemovalOutcome kept{L"Example Search Toolbar", false, false,
+                                          BrowserText(key(reason), {}, browser.displayName)};
+                texts.push_back(CompletionMessage(key(L"Completed"), std::span(&kept, 1), key(L"NotRemoved"),
+                                                  key(L"NeedsRights")));
+            }
+            for (const std::wstring& text : texts) {
+                const SIZE size = measure.Of(text, Arial(13, true), 300, true);
+                EXPECT_LE(size.cx, 300) << Narrow(text);
+                EXPECT_LE(size.cy, 80) << Narrow(text) << " is " << size.cy << " px high";
+            }
         }
     }
 }

@@ -65,6 +65,54 @@ TEST(RemovalFlow, TheEndNamesWhatCouldNotBeRemoved) {
     EXPECT_EQ(CompletionMessage(L"Done.", odd), L"Done.\nNot removed: %s");
 }
 
+// A browser with a window is asked to be closed, one in the background is
+// asked about its processes; only No or an end that failed keeps its entries.
+TEST(RemovalFlow, WhatFollowsEachAnswerAboutARunningBrowser) {
+    EXPECT_EQ(DecideBrowserStep(ProcessPresence::none), BrowserStep::goOn);
+    EXPECT_EQ(DecideBrowserStep(ProcessPresence::shown), BrowserStep::askToClose);
+    EXPECT_EQ(DecideBrowserStep(ProcessPresence::background), BrowserStep::askToEnd);
+
+    struct Case {
+        bool endConfirmed, allEnded;
+        BrowserHold hold;
+    };
+    const Case cases[] = {
+        {true, true, BrowserHold::none},
+        {true, false, BrowserHold::notEnded},
+        {false, false, BrowserHold::leftRunning},
+        {false, true, BrowserHold::leftRunning},  // nothing is ended after No, whatever else says so
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecideBrowserHold(c.endConfirmed, c.allEnded), c.hold)
+            << "Yes " << c.endConfirmed << ", all ended " << c.allEnded;
+    }
+}
+
+// A browser left running keeps its own entries, named in the end message
+// with the reason once; the other kinds' entries go on.
+TEST(RemovalFlow, AHeldBrowserKeepsOnlyItsOwnEntries) {
+    const std::vector<HeldBrowser> held{{ttChrome, L"Google Chrome is still running."}};
+    struct Entry {
+        const wchar_t* name;
+        TExtensionType kind;
+        bool held;
+    };
+    const Entry entries[] = {
+        {L"Chrome Bar", ttChrome, true},     {L"Program", ttUninstaller, false}, {L"IE Bar", ttIE, false},
+        {L"Firefox Bar", ttFirefox, false},  {L"Other Chrome Bar", ttChrome, true},
+    };
+    std::vector<RemovalOutcome> outcomes;
+    for (const Entry& entry : entries) {
+        const std::wstring* reason = HeldReason(held, entry.kind);
+        EXPECT_EQ(reason != nullptr, entry.held) << entry.name;
+        if (reason) outcomes.push_back({entry.name, false, false, *reason});
+        else outcomes.push_back({entry.name, true, false});
+    }
+    EXPECT_EQ(CompletionMessage(L"Done.", outcomes),
+              L"Done.\nNot removed: Chrome Bar, Other Chrome Bar\nGoogle Chrome is still running.");
+    EXPECT_EQ(HeldReason({}, ttChrome), nullptr);
+}
+
 TEST(RemovalFlow, RequestsInEachStage) {
     using enum FlowStage;
     using enum FlowRequest;

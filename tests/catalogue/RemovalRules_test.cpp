@@ -68,6 +68,40 @@ TEST(RemovalRules, TextsComeFromOurKeysThenTheSharedKeyThenEnglish) {
     }
 }
 
+TEST(RemovalRules, TheBackgroundTextsNameTheBrowser) {
+    using Text = std::optional<std::wstring>;
+    struct Case {
+        const char* what;
+        Text inBackground, endProcesses, stillRunning, notEnded;
+        std::wstring question, stillRunningText, notEndedText;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         L"Google Chrome is still running in the background.\nEnd its processes now?",
+         L"Google Chrome is still running.", L"Some processes of Google Chrome could not be ended."},
+        {"the file's texts", L"%s läuft noch im Hintergrund.", L"Alle Prozesse des Browsers jetzt beenden?",
+         L"%s läuft noch.", L"Einige Prozesse von %s ließen sich nicht beenden.",
+         L"Google Chrome läuft noch im Hintergrund.\nAlle Prozesse des Browsers jetzt beenden?",
+         L"Google Chrome läuft noch.", L"Einige Prozesse von Google Chrome ließen sich nicht beenden."},
+        {"one key of the file, the others built in", std::nullopt, L"Jetzt beenden?", std::nullopt, std::nullopt,
+         L"Google Chrome is still running in the background.\nJetzt beenden?", L"Google Chrome is still running.",
+         L"Some processes of Google Chrome could not be ended."},
+        {"empty texts are texts", L"", L"", L"", L"", L"\n", L"", L""},
+        {"only the first place is filled, nothing is a format", L"%s %s %n", L"%s?", L"%d %s", L"no place",
+         L"Google Chrome %s %n\nGoogle Chrome?", L"%d Google Chrome", L"no place"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BackgroundQuestion(c.inBackground, c.endProcesses, L"Google Chrome"), c.question) << c.what;
+        EXPECT_EQ(BrowserText(c.stillRunning, kBrowserStillRunningDefault, L"Google Chrome"), c.stillRunningText)
+            << c.what;
+        EXPECT_EQ(BrowserText(c.notEnded, kBrowserNotEndedDefault, L"Google Chrome"), c.notEndedText) << c.what;
+    }
+    // A name with "%s" in it is text too.
+    EXPECT_EQ(BrowserText(std::nullopt, kBrowserStillRunningDefault, L"%s"), L"%s is still running.");
+    EXPECT_EQ(BackgroundBrowserMessage(L"Google Chrome"),
+              L"Google Chrome is still running in the background: close it (or end its processes) and try again");
+}
+
 TEST(RemovalRules, IdsNameEntriesInTheEntriesOrder) {
     const std::vector<std::wstring> entries{L"a", L"b", L"c", L"b"};
     struct Case {

@@ -167,19 +167,37 @@ TEST_F(ScanCommandLineTest, ARemovalThatFailsOnRightsSaysSo) {
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, key, View::Default32));
 }
 
+// A browser counts as open with a window or running without one: either
+// way nothing is removed, and the console says which.
 TEST_F(ScanCommandLineTest, AnOpenBrowserStopsTheRemovalOfItsEntries) {
-    const std::wstring browser = (temp_.Path() / L"iexplore.exe").wstring();
-    CopyFileW(BesideTestProgram(L"probe_window.exe").c_str(), browser.c_str(), FALSE);
-    ChildProcess open(browser, L"visible");
-    ASSERT_TRUE(open.WaitForWindow(L"QuillmereProbe", 20000));
+    struct Case {
+        const wchar_t* mode;
+        const char* message;
+    } cases[] = {
+        {L"visible", "Close Internet Explorer before the uninstalling.\n"},
+        {L"none",
+         "Internet Explorer is still running in the background: close it (or end its processes) and try again\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(XString::ToUtf8(c.mode));
+        const fs::path folder = temp_.Path() / c.mode;
+        fs::create_directories(folder);
+        const std::wstring browser = (folder / L"iexplore.exe").wstring();
+        ASSERT_TRUE(CopyFileW(BesideTestProgram(L"probe_window.exe").c_str(), browser.c_str(), TRUE));
+        ChildProcess open(browser, c.mode);
+        if (std::wstring(c.mode) == L"visible") ASSERT_TRUE(open.WaitForWindow(L"QuillmereProbe", 20000));
 
-    const CapturedRun run = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\" " + kClsid);
-    EXPECT_EQ(run.exitCode, std::optional<DWORD>(3));
-    EXPECT_NE(run.err.find("Close Internet Explorer before the uninstalling."), std::string::npos) << run.err;
-    EXPECT_TRUE(IeRegistered());
-    EXPECT_FALSE(fs::exists(record_)) << "nothing may be removed";
+        const CapturedRun run = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\" " + kClsid);
+        EXPECT_EQ(run.exitCode, std::optional<DWORD>(3)) << run.out << run.err;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(IeRegistered());
+        EXPECT_FALSE(fs::exists(record_)) << "nothing may be removed";
+        EXPECT_TRUE(open.Running()) << "the console program ends no process";
+    }
 
     // Programs from the uninstall keys need no browser to be closed.
+    ChildProcess background((temp_.Path() / L"none" / L"iexplore.exe").wstring(), L"none");
     const CapturedRun program = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\"");
     EXPECT_EQ(program.exitCode, std::optional<DWORD>(0)) << program.err;
 }

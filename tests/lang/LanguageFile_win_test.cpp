@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/RemovalRules.h"
 #include "support/MachineSeed_win.h"
 #include "support/RawRegistry_win.h"
 #include "support/TempFolder_win.h"
@@ -240,6 +241,10 @@ const Key kShippedKeys[] = {
     {L"General", L"Question1", L"Are you sure you want to uninstall the toolbar(s)?"},
     {L"General", L"CloseBrowser", L"Close %s before the uninstalling."},
     {L"General", L"Completed", L"The operation was completed."},
+    {L"General", L"BrowserInBackground", kBrowserInBackgroundDefault.data()},
+    {L"General", L"EndProcesses", kEndProcessesDefault.data()},
+    {L"General", L"BrowserStillRunning", kBrowserStillRunningDefault.data()},
+    {L"General", L"BrowserNotEnded", kBrowserNotEndedDefault.data()},
     {L"Messages", L"Information", L"Information"},
     {L"Buttons", L"Ok", L"Ok"},
     {L"Messages", L"Confirmation", L"Confirmation"},
@@ -292,12 +297,14 @@ TEST_P(ShippedLanguageFileTest, HasEveryKeyBesideTheProgram) {
     }
 }
 
-TEST_P(ShippedLanguageFileTest, BrowserMessageHasOnePlaceForTheName) {
+TEST_P(ShippedLanguageFileTest, BrowserMessagesHaveOnePlaceForTheName) {
     SetLanguage(GetParam().number);
-    std::wstring text = TLanguageFile().ReadString(L"General", L"CloseBrowser", kAbsent);
-    std::size_t at = text.find(L"%s");
-    ASSERT_NE(at, std::wstring::npos) << text;
-    EXPECT_EQ(text.find(L'%', at + 1), std::wstring::npos) << text;
+    for (const wchar_t* key : {L"CloseBrowser", L"BrowserInBackground", L"BrowserStillRunning", L"BrowserNotEnded"}) {
+        std::wstring text = TLanguageFile().ReadString(L"General", key, kAbsent);
+        std::size_t at = text.find(L"%s");
+        ASSERT_NE(at, std::wstring::npos) << key << L": " << text;
+        EXPECT_EQ(text.find(L'%', at + 1), std::wstring::npos) << key << L": " << text;
+    }
 }
 
 // One text in ("General", "Information") would stand for both the browser
