@@ -261,48 +261,29 @@ TEST_F(RemovalWindowTest, ADoubleClickRemovesItWithTheCheckedOnes) {
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
 }
 
-TEST_F(RemovalWindowTest, ARemovalThatRaisesEndsInTheErrorReport) {
+// A Chrome extension whose settings cannot be written is not removed: the
+// end message names it and says why, and the entries after it still go.
+TEST_F(RemovalWindowTest, AChromeRemovalThatCannotWriteItsSettingsIsNamedAndTheRestGo) {
     ASSERT_TRUE(machine_.ChromeToolbar()) << "this machine has a Chrome of its own";
     ASSERT_TRUE(machine_.FirefoxToolbar()) << "this machine has a Firefox profile of its own";
-    // Preferences that cannot be written: Chrome's removal raises.
     SetFileAttributesW(machine_.ChromePreferences().c_str(), FILE_ATTRIBUTE_READONLY);
+    struct Writable {
+        std::wstring file;
+        ~Writable() { SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL); }
+    } writable{machine_.ChromePreferences()};
     const std::vector<Listed> entries = CatalogueOfThisMachine();
     Start();
-    const int chrome = IndexOf(entries, "QMTest Chrome Bar"), firefox = IndexOf(entries, "QMTest Firefox Toolbar");
-    CheckItem(chrome);
-    CheckItem(firefox);
+    CheckItem(IndexOf(entries, "QMTest Chrome Bar"));
+    CheckItem(IndexOf(entries, "QMTest Firefox Toolbar"));
     UninstallConfirmed();
-
-    // The wait window comes and goes; then the error report, not the completion.
-    HWND report = nullptr;
-    WaitUntil([&] {
-        report = Run().OtherWindow();
-        wchar_t kind[64] = {};
-        if (report) GetClassNameW(report, kind, 64);
-        return report && !IsWindow(WaitWindow()) && (std::wstring(kind) == L"#32770" || GetDlgItem(report, TForm2a::kButton1));
-    }, kWaitMs);
-    ASSERT_TRUE(report);
-    wchar_t kind[64] = {};
-    GetClassNameW(report, kind, 64);
-    EXPECT_EQ(std::wstring(kind), L"#32770") << "the error report, not the completion";
-    EXPECT_EQ(WindowText(report), L"Quillmere");
-    std::string why;
-    EXPECT_TRUE(Screenshots::Save(report, L"toolbar-list-error-report", &why)) << why;
-    SetForegroundWindow(report);
-    SendKey(VK_RETURN);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(report); }, kWaitMs));
-
-    // No completion; the list is scanned again, and the later entry is untouched.
-    EXPECT_TRUE(RescanShows(entries));
-    EXPECT_TRUE(NoOtherWindowFor(2000));
-    EXPECT_TRUE(IsWindowEnabled(Run().Window()));
+    const std::wstring message = CompletionAnswered("toolbar-list-settings-not-written");
+    EXPECT_EQ(message.rfind(L"The operation was completed.\nNot removed: QMTest Chrome Bar\ncannot write ", 0), 0u)
+        << XString::ToUtf8(message);
+    EXPECT_NE(message.find(L"Preferences"), std::wstring::npos);
     EXPECT_TRUE(machine_.ChromeLeft());
-    EXPECT_TRUE(machine_.FirefoxLeft());
-    // The window still answers.
-    CheckItem(chrome);
-    Click(Run().Control(TForm1::kLabel2));
-    EXPECT_TRUE(WaitUntil([&] { return !List().Checked(chrome); }, 5000));
-    SetFileAttributesW(machine_.ChromePreferences().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(machine_.FirefoxLeft());
+    EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
+    EXPECT_TRUE(InCatalogue("QMTest Chrome Bar"));
 }
 
 // A close while the flow waits for a browser, before anything is removed,
