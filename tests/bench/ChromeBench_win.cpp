@@ -22,6 +22,7 @@
 #include "catalogue/ChromeRules.h"
 #include "catalogue/ChromeSettingsEdit.h"
 #include "catalogue/ExtensionsChrome_win.h"
+#include "support/ShellStandIn_win.h"
 #include "system/XFile_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
@@ -179,7 +180,8 @@ void RunShape(const fs::path& profile, const Shape& shape, int rounds, bool side
     std::printf("  plain read: median %8.1f ms, peak working set %6.1f MiB\n", readMs, readPeak);
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
     std::printf("              of which the parse of the files' bytes %8.1f ms\n", parseMs);
-    std::printf("  one Remove: median %8.1f ms%s\n", removeMs, allRemoved ? "" : " (SOME REMOVALS FAILED)");
+    if (!allRemoved) std::printf("  SOME REMOVALS FAILED: the figures of Remove below measure no removal\n");
+    std::printf("  one Remove: median %8.1f ms\n", removeMs);
     std::printf("              of which the edit of the files' bytes in memory %8.1f ms\n", editMs);
     std::printf("  plain read and write-and-replace of the files: median %8.1f ms\n", rewriteMs);
     std::printf("  ratios to the plain read: listing %.1f, Remove %.1f; peak memory %.2f\n", listMs / readMs,
@@ -213,6 +215,9 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     fs::create_directories(profile);
+    // A removal changes the profile with the user's rights: a shell stands in
+    // for the desktop's where the session has none.
+    ShellStandIn shell;
     std::printf("chrome source benchmark\n");
     RunShape(profile, PrettyShape(), rounds, true);
     RunShape(profile, CompactShape(), rounds, false);
