@@ -71,17 +71,28 @@ chromium_processes_on() {
   done
 }
 
-chromium_stop() {
-  local pid=$chromium_pid
-  [ -n "$pid" ] || return 0
-  chromium_pid=""
-  kill -TERM "$pid" 2>/dev/null || return 0
+# Ends the browser of that pid: SIGTERM, then up to 30 s for it to shut down
+# (SIGKILL after that, and a failure). Its exit code is left in chromium_exit.
+chromium_exit=0
+chromium_end() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null
   for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "chromium: pid $pid did not end within 30 s of SIGTERM; killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    chromium_fail "the browser (pid $pid) did not end within 30 s of SIGTERM and was killed"
+    return 1
   fi
-  wait "$pid" 2>/dev/null || true
+  chromium_exit=0
+  wait "$pid" || chromium_exit=$?
+  return 0
+}
+
+chromium_stop() {
+  local pid=$chromium_pid
+  chromium_pid=""
+  if [ -n "$pid" ]; then chromium_end "$pid" || true; fi
 }
 
 chromium_session() {
@@ -111,8 +122,7 @@ chromium_session() {
   done
   if [ $started = 0 ]; then
     chromium_stop
-    tail -n 20 "$chromium_log" >&2
-    chromium_fail "the browser did not start on $userdata (see $chromium_log)"
+    chromium_fail "the browser did not start on $userdata"
     return 1
   fi
   if [ -n "$ready" ]; then
@@ -128,23 +138,13 @@ chromium_session() {
   fi
   sleep "$seconds"
 
-  if ! kill -0 "$pid" 2>/dev/null; then
-    chromium_pid=""
-    wait "$pid" 2>/dev/null
-    chromium_fail "the browser ended by itself before it was asked to (exit code $?; see $chromium_log)"
-    return 1
-  fi
   chromium_pid=""
-  kill -TERM "$pid"
-  for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    chromium_fail "the browser (pid $pid) did not end within 30 s of SIGTERM and was killed"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    chromium_end "$pid"
+    chromium_fail "the browser ended by itself before it was asked to (exit code $chromium_exit)"
     return 1
   fi
-  local code=0
-  wait "$pid" || code=$?
+  chromium_end "$pid" || return 1
   local left
   left=$(chromium_processes_on "$userdata")
   if [ -n "$left" ]; then
@@ -152,7 +152,7 @@ chromium_session() {
     for p in $left; do kill -KILL "$p" 2>/dev/null || true; done
     return 1
   fi
-  [ "$code" -eq 0 ] || { chromium_fail "the browser exited with code $code after SIGTERM (see $chromium_log)"; return 1; }
+  [ "$chromium_exit" -eq 0 ] || { chromium_fail "the browser exited with code $chromium_exit after SIGTERM"; return 1; }
   # A clean end writes the profile's Preferences and marks the exit as one.
   [ -f "$prefs" ] || { chromium_fail "no $prefs after a clean end"; return 1; }
   [ "$(stat -c '%y %s' "$prefs")" != "$before" ] || { chromium_fail "$prefs was not rewritten"; return 1; }

@@ -38,7 +38,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-fail() { echo "make-chromium-fixtures: $*" >&2; exit 1; }
+fail() {
+  # The browser's log goes with a temporary work folder: its end is shown first.
+  if [ -n "${chromium_log:-}" ] && [ -s "$chromium_log" ]; then tail -n 20 "$chromium_log" >&2; fi
+  echo "make-chromium-fixtures: $*" >&2
+  exit 1
+}
 for tool in openssl python3; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh)"
 done
@@ -74,36 +79,12 @@ external="$userdata/External Extensions"
 mkdir -p "$work/src" "$work/keys" "$external"
 
 homepage="https://start.quillmere.test/home.html"
+default_name="Quillmere Home"
+second_name="Quillmere Work"
 externals=(pinned-action search-home new-tab plain)
 pinned=pinned-action
 unpacked=second-profile
 declare -A ids versions
-
-# Chrome's id of a key: the first 16 bytes of the SHA-256 of the public key's
-# DER form, each hex digit written as a letter from a to p.
-key_id() { openssl pkey -in "$1" -pubout -outform DER 2>/dev/null | sha256sum | cut -c1-32 | tr '0-9a-f' 'a-p'; }
-manifest_version() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$1/manifest.json"; }
-
-for name in "${externals[@]}" "$unpacked"; do
-  [ -f "$sources/$name/manifest.json" ] || fail "no extension sources in $sources/$name"
-  cp -r "$sources/$name" "$work/src/$name"
-  versions[$name]=$(manifest_version "$work/src/$name")
-done
-
-# Packed by the browser itself, each with a key of its own made now.
-mapfile -t pack_flags < <(chromium_flags)
-for name in "${externals[@]}"; do
-  key="$work/keys/$name.pem"
-  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key" 2>/dev/null || fail "openssl could not make a key"
-  ids[$name]=$(key_id "$key")
-  env "${chromium_env[@]}" timeout 120 "$chromium_bin" "${pack_flags[@]}" --user-data-dir="$work/pack" \
-    --pack-extension="$work/src/$name" --pack-extension-key="$key" </dev/null >>"$chromium_log" 2>&1 ||
-    fail "chromium could not pack $name (see $chromium_log)"
-  [ -s "$work/src/$name.crx" ] || fail "chromium wrote no $name.crx"
-  printf '{\n  "external_crx": "%s",\n  "external_version": "%s"\n}\n' "$work/src/$name.crx" "${versions[$name]}" \
-    >"$external/${ids[$name]}.json"
-done
-rm -rf "$work/pack"
 
 # Checks and edits of the browser's JSON files, in Python.
 json_tool() { python3 - "$@" <<'EOF'
@@ -121,7 +102,10 @@ def require(ok, message):
         sys.exit("make-chromium-fixtures: " + message)
 
 command, args = sys.argv[1], sys.argv[2:]
-if command == "locations":  # PREFS LOCATION ID... : each id recorded with that location
+if command == "external":  # FILE CRX VERSION : a per-user external install of that .crx
+    with open(args[0], "w", encoding="utf-8") as f:
+        json.dump({"external_crx": args[1], "external_version": args[2]}, f, indent=2)
+elif command == "locations":  # PREFS LOCATION ID... : each id recorded with that location
     have = settings(args[0])
     for i in args[2:]:
         require(i in have, f"{args[0]}: extension {i} was not installed")
@@ -151,6 +135,10 @@ elif command == "profiles":  # LOCAL-STATE DIR=NAME... : each profile listed und
     for folder, name in (a.split("=", 1) for a in args[1:]):
         require(cache.get(folder, {}).get("name") == name,
                 f"Local State names {folder!r} {cache.get(folder, {}).get('name')!r}, not {name!r}")
+elif command == "loaded-from":  # PREFS PATH : the id of the extension loaded from that folder
+    found = [i for i, s in settings(args[0]).items() if s.get("path") == args[1]]
+    require(len(found) == 1, f"{args[0]}: no extension recorded as loaded from {args[1]}")
+    print(found[0])
 elif command == "index":  # OUT VERSION HOMEPAGE PINNED NAME=ID... : what the tests look up
     index = {"chromium": args[1], "homepage": args[2], "pinned": args[3],
              "extensions": dict(a.split("=", 1) for a in args[4:])}
@@ -161,6 +149,31 @@ else:
     sys.exit("json_tool: unknown command " + command)
 EOF
 }
+
+# Chrome's id of a key: the first 16 bytes of the SHA-256 of the public key's
+# DER form, each hex digit written as a letter from a to p.
+key_id() { openssl pkey -in "$1" -pubout -outform DER 2>/dev/null | sha256sum | cut -c1-32 | tr '0-9a-f' 'a-p'; }
+manifest_version() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$1/manifest.json"; }
+
+for name in "${externals[@]}" "$unpacked"; do
+  [ -f "$sources/$name/manifest.json" ] || fail "no extension sources in $sources/$name"
+  cp -r "$sources/$name" "$work/src/$name"
+  versions[$name]=$(manifest_version "$work/src/$name")
+done
+
+# Packed by the browser itself, each with a key of its own made now.
+mapfile -t pack_flags < <(chromium_flags)
+for name in "${externals[@]}"; do
+  key="$work/keys/$name.pem"
+  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$key" 2>/dev/null || fail "openssl could not make a key"
+  ids[$name]=$(key_id "$key")
+  env "${chromium_env[@]}" timeout 120 "$chromium_bin" "${pack_flags[@]}" --user-data-dir="$work/pack" \
+    --pack-extension="$work/src/$name" --pack-extension-key="$key" </dev/null >>"$chromium_log" 2>&1 ||
+    fail "chromium could not pack $name"
+  [ -s "$work/src/$name.crx" ] || fail "chromium wrote no $name.crx"
+  json_tool external "$external/${ids[$name]}.json" "$work/src/$name.crx" "${versions[$name]}"
+done
+rm -rf "$work/pack"
 
 external_ids=()
 for name in "${externals[@]}"; do external_ids+=("${ids[$name]}"); done
@@ -173,7 +186,7 @@ extensions_ready() { [ "$(ls -d "$1"/Extensions/*/*/manifest.json 2>/dev/null | 
 # 1. The first start installs the external extensions into "Default", a
 #    profile named before it (as for the second one below).
 mkdir -p "$default"
-json_tool name "$default/Preferences" "Quillmere Home"
+json_tool name "$default/Preferences" "$default_name"
 echo "make-chromium-fixtures: installing ${externals[*]} from External Extensions"
 chromium_session "$userdata" Default 3 "extensions_ready '$default' ${#external_ids[@]}" || fail "the first start failed"
 json_tool locations "$default/Preferences" 2 "${external_ids[@]}"
@@ -187,11 +200,11 @@ json_tool kept "$default/Preferences" "${ids[$pinned]}" "$homepage"
 # 3. A second profile, named before its first start, with an unpacked extension
 #    of its own (the external ones come to every profile of the user).
 mkdir -p "$second"
-json_tool name "$second/Preferences" "Quillmere Work"
+json_tool name "$second/Preferences" "$second_name"
 chromium_session "$userdata" "Profile 1" 3 "extensions_ready '$second' ${#external_ids[@]}" \
   -- --load-extension="$work/src/$unpacked" || fail "the start of the second profile failed"
 json_tool locations "$second/Preferences" 2 "${external_ids[@]}"
-json_tool profiles "$userdata/Local State" "Default=Quillmere Home" "Profile 1=Quillmere Work"
+json_tool profiles "$userdata/Local State" "Default=$default_name" "Profile 1=$second_name"
 
 # What is kept: the browser's settings files and the extensions' own files.
 tmp_out="$work/out"
@@ -202,17 +215,11 @@ for profile in Default "Profile 1"; do
   cp "$userdata/$profile/Preferences" "$tmp_out/User Data/$profile/"
   if [ -f "$userdata/$profile/Secure Preferences" ]; then cp "$userdata/$profile/Secure Preferences" "$tmp_out/User Data/$profile/"; fi
   for folder in "$userdata/$profile/Extensions"/*; do
-    case "${folder##*/}" in
-    [a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p][a-p])
-      cp -r "$folder" "$tmp_out/User Data/$profile/Extensions/" ;;
-    esac
+    # Only the extensions' folders, named by their ids (not the browser's "Temp").
+    if [[ ${folder##*/} =~ ^[a-p]{32}$ ]]; then cp -r "$folder" "$tmp_out/User Data/$profile/Extensions/"; fi
   done
 done
-unpacked_id=$(python3 -c '
-import json, sys
-for i, s in json.load(open(sys.argv[1]))["extensions"]["settings"].items():
-    if s.get("path") == sys.argv[2]: print(i)' "$second/Preferences" "$work/src/$unpacked")
-[ -n "$unpacked_id" ] || fail "the unpacked extension is not recorded in Profile 1"
+unpacked_id=$(json_tool loaded-from "$second/Preferences" "$work/src/$unpacked")
 {
   echo "$version"
   echo "written by scripts/make-chromium-fixtures.sh: chromium --headless on a throwaway user-data folder," \
