@@ -37,10 +37,12 @@ chromium_setup() {
   chromium_home="$work/home"
   mkdir -p "$chromium_home"
   chromium_log="$work/chromium.log"
-  # Its crash database, caches and keyring fall back to the home folder: all of
-  # it stays in the work folder, never in the user's.
+  # Its crash database, caches and keyring fall back to the home folder, and its
+  # lock's socket folder (left behind after a SIGTERM) to the temporary folder:
+  # all of it stays in the work folder, never in the user's nor in /tmp.
+  mkdir -p "$chromium_home/tmp"
   chromium_env=(HOME="$chromium_home" XDG_CONFIG_HOME="$chromium_home/.config"
-    XDG_CACHE_HOME="$chromium_home/.cache" XDG_DATA_HOME="$chromium_home/.local/share")
+    XDG_CACHE_HOME="$chromium_home/.cache" XDG_DATA_HOME="$chromium_home/.local/share" TMPDIR="$chromium_home/tmp")
 }
 
 chromium_version() { env "${chromium_env[@]}" "$chromium_bin" --version 2>/dev/null; }
