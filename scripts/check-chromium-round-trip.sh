@@ -41,7 +41,7 @@ mkdir -p "$work" && touch "$work/$marker"
 work=$(cd "$work" && pwd)
 userdata="" made_google=0 made_chrome=0
 cleanup() {
-  chromium_stop
+  chromium_teardown
   if [ -n "$userdata" ] && [ -f "$userdata/$marker" ]; then rm -rf "$userdata"; fi
   [ "$made_chrome" = 1 ] && rmdir "$chrome" 2>/dev/null
   [ "$made_google" = 1 ] && rmdir "$google" 2>/dev/null

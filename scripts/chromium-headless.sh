@@ -9,7 +9,9 @@
 #                               the profile (and, given a READY command, until
 #                               that succeeds), let it run SECONDS more, end it
 #                               with SIGTERM and check that it wrote its files
-#   chromium_stop               end the browser a session left running (traps)
+#   chromium_stop               end the browser a session left running
+#   chromium_teardown           that, and remove the browser's temporary folder
+#                               (the callers' exit traps)
 #
 # Every browser started here is ended by its own pid; a process of ours found
 # still running on the same user-data folder afterwards is reported and ended.
@@ -18,6 +20,7 @@ chromium_bin=""
 chromium_log=""
 chromium_home=""
 chromium_pid=""
+chromium_tmp=""
 chromium_env=()
 
 chromium_fail() { echo "chromium: $*" >&2; return 1; }
@@ -37,12 +40,14 @@ chromium_setup() {
   chromium_home="$work/home"
   mkdir -p "$chromium_home"
   chromium_log="$work/chromium.log"
-  # Its crash database, caches and keyring fall back to the home folder, and its
-  # lock's socket folder (left behind after a SIGTERM) to the temporary folder:
-  # all of it stays in the work folder, never in the user's nor in /tmp.
-  mkdir -p "$chromium_home/tmp"
+  # Its crash database, caches and keyring fall back to the home folder: all of
+  # it stays in the work folder, never in the user's. The socket of its lock goes
+  # to a temporary folder of ours (a socket's path must be short, so not in the
+  # work folder), which chromium_teardown removes: the browser leaves it behind
+  # after a SIGTERM.
+  chromium_tmp=$(mktemp -d "${TMPDIR:-/tmp}/chromium.XXXXXX") || return 1
   chromium_env=(HOME="$chromium_home" XDG_CONFIG_HOME="$chromium_home/.config"
-    XDG_CACHE_HOME="$chromium_home/.cache" XDG_DATA_HOME="$chromium_home/.local/share" TMPDIR="$chromium_home/tmp")
+    XDG_CACHE_HOME="$chromium_home/.cache" XDG_DATA_HOME="$chromium_home/.local/share" TMPDIR="$chromium_tmp")
 }
 
 chromium_version() { env "${chromium_env[@]}" "$chromium_bin" --version 2>/dev/null; }
@@ -95,6 +100,12 @@ chromium_stop() {
   local pid=$chromium_pid
   chromium_pid=""
   if [ -n "$pid" ]; then chromium_end "$pid" || true; fi
+}
+
+chromium_teardown() {
+  chromium_stop
+  if [ -n "$chromium_tmp" ]; then rm -rf "$chromium_tmp"; fi
+  chromium_tmp=""
 }
 
 chromium_session() {

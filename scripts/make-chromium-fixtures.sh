@@ -61,7 +61,7 @@ else
   work=$(mktemp -d "${TMPDIR:-/tmp}/chromium-fixtures.XXXXXX")
 fi
 finish() {
-  chromium_stop
+  chromium_teardown
   if [ "$keep_work" = 0 ]; then rm -rf "$work"; fi
 }
 trap finish EXIT
