@@ -5,18 +5,20 @@
 # that same folder, twice. The extension must be gone and stay gone (its external
 # install not put back), and the other extensions and the home page must stay.
 #
-#   check-chromium-round-trip.sh WINE_DIR QUILLMERE_CLI WORK_DIR POINTER_BYTES
+#   check-chromium-round-trip.sh WINE_DIR QUILLMERE_CLI DEMO_SHELL WORK_DIR POINTER_BYTES
 #
 # WINE_DIR is the tests' Wine folder (scripts/wine-env.sh, started by CTest);
-# WORK_DIR a folder of this test's own in the build folder, made and removed
-# here. Exit codes: 0 passed, 1 failed, 77 skipped (no chromium, or a host that
-# cannot run the program).
+# DEMO_SHELL the stand-in desktop shell (demo_shell.exe); WORK_DIR a folder of
+# this test's own in the build folder, made and removed here. Exit codes: 0
+# passed, 1 failed, 77 skipped (no chromium, or a host that cannot run the
+# program).
 set -uo pipefail
 
 wine_dir=${1:?Wine folder}
 cli=${2:?quillmere-cli.exe}
-work=${3:?work folder}
-pointer_bytes=${4:-4}
+shell_exe=${3:?demo_shell.exe}
+work=${4:?work folder}
+pointer_bytes=${5:-4}
 root=$(cd "$(dirname "$0")/.." && pwd)
 wine_env="$root/scripts/wine-env.sh"
 marker=.chromium-round-trip
@@ -39,8 +41,28 @@ if [ -e "$work" ]; then
 fi
 mkdir -p "$work" && touch "$work/$marker"
 work=$(cd "$work" && pwd)
-userdata="" made_google=0 made_chrome=0
+userdata="" made_google=0 made_chrome=0 shell_pid=""
+
+# Wine runs no desktop shell, and without one quillmere-cli has no user's rights
+# to change the user's places with (on Windows it takes them from Explorer's
+# desktop): the stand-in shell of the demo runs while quillmere-cli does.
+start_shell() {
+  rm -f "$work/shell-ready"
+  local ready="Z:$work/shell-ready"
+  bash "$wine_env" run "$wine_dir" "$shell_exe" "${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  shell_pid=$!
+  for _ in $(seq 1 200); do [ -f "$work/shell-ready" ] && return 0; sleep 0.1; done
+  die "the stand-in desktop shell did not start"
+}
+stop_shell() {
+  [ -n "$shell_pid" ] || return 0
+  kill "$shell_pid" 2>/dev/null
+  wait "$shell_pid" 2>/dev/null
+  shell_pid=""
+}
+
 cleanup() {
+  stop_shell
   chromium_teardown
   if [ -n "$userdata" ] && [ -f "$userdata/$marker" ]; then rm -rf "$userdata"; fi
   [ "$made_chrome" = 1 ] && rmdir "$chrome" 2>/dev/null
@@ -160,6 +182,7 @@ sys.exit(min(len(failed), 100))
 EOF
 }
 
+start_shell
 echo "--- quillmere-cli scan --json"
 bash "$wine_env" run "$wine_dir" "$cli" scan --json >"$work/scan.json" 2>"$work/scan.err"
 scan_code=$?
@@ -199,6 +222,7 @@ echo "--- quillmere-cli remove $remove_id"
 bash "$wine_env" run "$wine_dir" "$cli" remove "$remove_id" 2>&1
 remove_code=$?
 [ "$remove_code" -eq 0 ] || { echo "FAIL remove: quillmere-cli remove $remove_id exited with $remove_code"; note_failures 1; }
+stop_shell
 check_profiles "after the removal"
 note_failures $?
 
