@@ -16,6 +16,7 @@ packages=(
   imagemagick
   nsis
   fonts-liberation fontconfig
+  chromium openssl
 )
 
 sudo_cmd=()
