@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
   --out) out=${2:?--out needs a folder}; shift 2 ;;
   --work) work=${2:?--work needs a folder}; shift 2 ;;
-  -h | --help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
   *) echo "usage: $0 [--out DIR] [--work DIR]" >&2; exit 2 ;;
   esac
 done
