@@ -24,15 +24,19 @@ std::function<void()> ChromeRemovalSteps::afterPreferencesRead;
 namespace {
 
 
-std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
+// A settings file whole, refused (ChromePreferencesError) when it holds more
+// than maxBytes: it is neither read nor listed from then.
+std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path,
+                                        std::uint64_t maxBytes = ChromeRules::kMaxSettingsFileBytes) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw ChromePreferencesError("Cannot open " + XString::ToUtf8(path));
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size)) throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path));
     // A settings file that large is no browser's: it is neither listed from nor edited.
-    if (size.QuadPart > static_cast<LONGLONG>(ChromeRules::kMaxSettingsFileBytes)) {
-        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path) + ": larger than 64 MiB");
+    if (size.QuadPart > static_cast<LONGLONG>(maxBytes)) {
+        throw ChromePreferencesError("Cannot read " + XString::ToUtf8(path) + ": larger than " +
+                                     std::to_string(maxBytes >> 20) + " MiB");
     }
     // Room for one byte more: the parser reads the file in place up to a NUL put after it.
     std::vector<std::uint8_t> bytes;
@@ -94,9 +98,7 @@ constexpr std::size_t kMaxExtensionFileBytes = std::size_t{4} << 20;
 std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::wstring& path) {
     if (!XFile::FileExists(path)) return std::nullopt;
     try {
-        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-        if (bytes.size() > kMaxExtensionFileBytes) return std::nullopt;
-        return bytes;
+        return ReadWholeFile(path, kMaxExtensionFileBytes);
     } catch (const ChromePreferencesError&) {
         return std::nullopt;
     }
@@ -146,7 +148,7 @@ std::wstring Translated(const std::wstring& text, const ChromeRules::Extension& 
 }
 
 // What the extension's own folder tells: its manifest, where the settings
-// kept none (today's Chrome keeps one only for unpacked extensions), and the
+// kept none (today's Chrome keeps none for unpacked extensions), and the
 // translations of its name and description.
 void ReadFromFolder(ChromeRules::Extension& extension, const std::wstring& folder) {
     if (folder.empty()) return;
