@@ -6,6 +6,7 @@ std::string_view KindName(TExtensionType type) noexcept {
         case ttChrome: return "chrome";
         case ttUninstaller: return "uninstaller";
         case ttIE: return "ie";
+        case ttEdge: return "edge";
     }
     return "unknown";
 }

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-enum TExtensionType { ttFirefox = 0, ttChrome = 1, ttUninstaller = 2, ttIE = 3 };
+enum TExtensionType { ttFirefox = 0, ttChrome = 1, ttUninstaller = 2, ttIE = 3, ttEdge = 4 };
 
 // The kind's name in the scan command line's output: "firefox", "chrome",
-// "uninstaller" or "ie".
+// "uninstaller", "ie" or "edge".
 std::string_view KindName(TExtensionType type) noexcept;

@@ -73,11 +73,16 @@ struct ToolbarKeys {
     XRegistry::Names machine, machine64;
 };
 
-ToolbarKeys ReadMachineKeys() {
+ToolbarKeys ReadMachineKeys(const ChromiumBrowser& browser) {
     ToolbarKeys keys;
-    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine);
-    if (XSystem::Is64BitWindows()) XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, kChromeExtensionsKey, keys.machine64);
+    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, browser.extensionsKey, keys.machine);
+    if (XSystem::Is64BitWindows()) XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, browser.extensionsKey, keys.machine64);
     return keys;
+}
+
+// What the log says a failure happened in: the source and its browser.
+std::wstring Where(const ChromiumBrowser& browser) {
+    return L"GetChromiumExtensions(" + std::wstring(browser.name) + L"): ";
 }
 
 void DeleteMachineKey(const std::wstring& key, bool view64) {
@@ -161,14 +166,14 @@ void ReadFromFolder(ChromeRules::Extension& extension, const std::wstring& folde
     extension.description = Translated(extension.description, extension, folder);
 }
 
-std::optional<ChromeRules::Preferences> ReadSettingsFile(const std::wstring& path) {
+std::optional<ChromeRules::Preferences> ReadSettingsFile(const ChromiumBrowser& browser, const std::wstring& path) {
     if (!XFile::FileExists(path)) return std::nullopt;
     try {
         auto preferences = ChromeRules::ParsePreferences(ReadWholeFile(path));
-        if (!preferences) Logger::Log(L"GetChromeExtensions: not JSON: " + path);
+        if (!preferences) Logger::Log(Where(browser) + L"not JSON: " + path);
         return preferences;
     } catch (const ChromePreferencesError& error) {
-        Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
+        Logger::Log(Where(browser) + XString::FromUtf8(error.what()));
         return std::nullopt;
     }
 }
@@ -176,17 +181,17 @@ std::optional<ChromeRules::Preferences> ReadSettingsFile(const std::wstring& pat
 // One profile's entries, appended to the list.
 // settingsFolder holds the profile's settings files: its own folder, or, for
 // the oldest Chrome, the Chrome folder above "User Data".
-void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& machine, const XRegistry::Names& user,
-                 const std::wstring& profileFolder, const std::wstring& settingsFolder,
+void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser, const ToolbarKeys& machine,
+                 const XRegistry::Names& user, const std::wstring& profileFolder, const std::wstring& settingsFolder,
                  const std::wstring& profileName) {
     const std::wstring preferencesFile = settingsFolder + L"Preferences";
     const std::wstring extensionsFolder = profileFolder + L"Extensions\\";
-    if (ChromeExtensionsFolder.empty()) {
+    if (browser.kind == ttChrome && ChromeExtensionsFolder.empty()) {
         ChromeExtensionsFolder = extensionsFolder;
         ChromePreferencesFile = preferencesFile;
     }
-    std::optional<ChromeRules::Preferences> preferences = ReadSettingsFile(preferencesFile);
-    std::optional<ChromeRules::Preferences> secure = ReadSettingsFile(settingsFolder + L"Secure Preferences");
+    std::optional<ChromeRules::Preferences> preferences = ReadSettingsFile(browser, preferencesFile);
+    std::optional<ChromeRules::Preferences> secure = ReadSettingsFile(browser, settingsFolder + L"Secure Preferences");
     if (!preferences && !secure) return;
     ChromeRules::Preferences merged =
         ChromeRules::MergeSettings(preferences ? std::move(*preferences) : ChromeRules::Preferences{},
@@ -197,7 +202,7 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& mac
         try {
             ReadFromFolder(extension, ExtensionFolder(extension, extensionsFolder));
         } catch (...) {
-            Logger::LogCaught(L"GetChromeExtensions: " + extension.id + L": ");
+            Logger::LogCaught(Where(browser) + extension.id + L": ");
         }
     }
 
@@ -220,7 +225,7 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& mac
                                        : ChromeRules::IsUnpacked(extension.location) ? extension.path
                                                                                      : extensionsFolder + extension.path;
             auto entry = std::make_unique<TChromeExtension>(extension.name, shown, extension.id, extension.icon,
-                                                            extension.description);
+                                                            extension.description, browser);
             if (!entry->Valid()) continue;
             entry->IsToolbar = chosen.isToolbar;
             TChromeExtension::Places kept = places;
@@ -239,7 +244,7 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& mac
             list.push_back(std::move(entry));
         } catch (...) {
             // One extension that cannot be shown costs only itself.
-            Logger::LogCaught(L"GetChromeExtensions: " + chosen.extension.id + L": ");
+            Logger::LogCaught(Where(browser) + chosen.extension.id + L": ");
         }
     }
 }
@@ -248,8 +253,8 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ToolbarKeys& mac
 
 TChromeExtension::TChromeExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
                                    const std::wstring& ExtensionID, const std::wstring& ExtensionIcon,
-                                   const std::wstring& ExtensionDescription)
-    : TExtension(ttChrome), ID(ExtensionID) {
+                                   const std::wstring& ExtensionDescription, const ChromiumBrowser& browser)
+    : TExtension(browser.kind), ID(ExtensionID), FBrowser(&browser) {
     Name = ExtensionName;
     Path = ExtensionPath;
     XString::AddBackslash(Path);
@@ -318,6 +323,8 @@ bool TChromeExtension::Remove() {
         Refuse(ERROR_NOT_SUPPORTED, kByPolicyReason);
         return false;
     }
+    // Its registration under the browser's own key, never another's.
+    const std::wstring key = std::wstring(FBrowser->extensionsKey) + L"\\" + ID;
     // The profile is the user's: everything in it, and the user's own
     // registration, is changed with the user's rights alone.
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
@@ -330,7 +337,7 @@ bool TChromeExtension::Remove() {
         }
         if (!EditSettingsFiles()) return false;
 
-        // Only Chrome's own id form names a folder or a key here, and the
+        // Only the browsers' own id form names a folder or a key here, and the
         // folder must really lie in the Extensions folder as it was when the
         // entry was made: an id such as "..." or one whose folder (or the
         // Extensions folder itself) was swapped for a link deletes nothing.
@@ -346,10 +353,8 @@ bool TChromeExtension::Remove() {
                 Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
             }
         }
-        const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
         if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
     }
-    const std::wstring key = std::wstring(kChromeExtensionsKey) + L"\\" + ID;
     if (FPlaces.machineKey) DeleteMachineKey(key, false);
     if (FPlaces.machineKey64 && XSystem::Is64BitWindows()) DeleteMachineKey(key, true);
     // Done with the settings; a folder that the user's rights kept is told by
@@ -357,12 +362,14 @@ bool TChromeExtension::Remove() {
     return true;
 }
 
-void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
-    ChromeExtensionsFolder.clear();
-    ChromePreferencesFile.clear();
+void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser) {
+    if (browser.kind == ttChrome) {
+        ChromeExtensionsFolder.clear();
+        ChromePreferencesFile.clear();
+    }
     // The machine's registrations are read with the program's rights; the
     // profile and the user's registrations with the user's.
-    const ToolbarKeys machine = ReadMachineKeys();
+    const ToolbarKeys machine = ReadMachineKeys(browser);
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const std::wstring local = XSystem::GetLocalAppDataFolder();
     if (FileRules::IsNetworkOrDevicePath(local)) return;
@@ -372,27 +379,29 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
         return;
     }
     XRegistry::Names user;
-    if (toolbarsOnly) XRegistry::GetKeyNames(HKEY_CURRENT_USER, kChromeExtensionsKey, user);
+    if (toolbarsOnly) XRegistry::GetKeyNames(HKEY_CURRENT_USER, browser.extensionsKey, user);
 
-    const std::wstring userData = local + L"Google\\Chrome\\User Data\\";
+    const std::wstring userData = local + browser.userData + L"\\";
     std::optional<std::vector<ChromeRules::Profile>> named;
     if (XFile::FileExists(userData + L"Local State")) {
         try {
             named = ChromeRules::ParseLocalState(ReadWholeFile(userData + L"Local State"));
         } catch (const ChromePreferencesError& error) {
-            Logger::Log(L"GetChromeExtensions: " + XString::FromUtf8(error.what()));
+            Logger::Log(Where(browser) + XString::FromUtf8(error.what()));
         }
     }
     const std::vector<ChromeRules::Profile> profiles = ChromeRules::ProfilesToScan(named);
     const XFile::KeptRoot userDataRoot = XFile::KeepRoot(userData);
+    // The browser's own folder, the one that holds "User Data".
+    const std::wstring above = userData.substr(0, userData.size() - std::wstring_view(L"User Data\\").size());
     for (const ChromeRules::Profile& profile : profiles) {
         const std::wstring folder = userData + profile.folder + L"\\";
         std::wstring settingsFolder = folder;
-        const std::wstring chrome = local + L"Google\\Chrome\\";
         // The oldest Chrome kept one Preferences file beside "User Data".
-        if (profiles.size() == 1 && profile.folder == L"Default" && !XFile::FileExists(folder + L"Preferences") &&
-            !XFile::FileExists(folder + L"Secure Preferences") && XFile::FileExists(chrome + L"Preferences")) {
-            settingsFolder = chrome;
+        if (browser.settingsAboveUserData && profiles.size() == 1 && profile.folder == L"Default" &&
+            !XFile::FileExists(folder + L"Preferences") && !XFile::FileExists(folder + L"Secure Preferences") &&
+            XFile::FileExists(above + L"Preferences")) {
+            settingsFolder = above;
         } else if (!XFile::FolderExists(folder)) {
             continue;
         } else {
@@ -400,15 +409,23 @@ void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
             const XFile::KeptRoot kept = XFile::KeepRoot(folder);
             if (kept.real.empty() || userDataRoot.real.empty() ||
                 !FileRules::IsStrictlyInside(kept.real, userDataRoot.real, FileHandles::kLower)) {
-                Logger::Log(L"GetChromeExtensions: not inside User Data: " + folder);
+                Logger::Log(Where(browser) + L"not inside User Data: " + folder);
                 continue;
             }
         }
         try {
-            ScanProfile(list, toolbarsOnly, machine, user, folder, settingsFolder,
+            ScanProfile(list, toolbarsOnly, browser, machine, user, folder, settingsFolder,
                         profiles.size() > 1 ? profile.displayName : L"");
         } catch (...) {
-            Logger::LogCaught(L"GetChromeExtensions: " + folder + L": ");
+            Logger::LogCaught(Where(browser) + folder + L": ");
         }
     }
+}
+
+void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    GetChromiumExtensions(list, toolbarsOnly, *FindChromiumBrowser(ttChrome));
+}
+
+void GetEdgeExtensions(TExtensionList& list, bool toolbarsOnly) {
+    GetChromiumExtensions(list, toolbarsOnly, *FindChromiumBrowser(ttEdge));
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Google Chrome extensions of every profile that count as toolbars.
+// The extensions of every profile of each Chromium browser (Google Chrome,
+// Microsoft Edge) that count as toolbars: one source, driven by the browser's
+// row of the table.
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "catalogue/ChromiumBrowsers.h"
 #include "catalogue/Extensions_win.h"
 #include "system/XFile_win.h"
 
@@ -14,11 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An extension of one of the browsers; its kind is the browser's.
 class TChromeExtension : public TExtension {
 public:
     TChromeExtension(const std::wstring& ExtensionName, const std::wstring& ExtensionPath,
                      const std::wstring& ExtensionID, const std::wstring& ExtensionIcon,
-                     const std::wstring& ExtensionDescription);
+                     const std::wstring& ExtensionDescription,
+                     const ChromiumBrowser& browser = ChromiumBrowsers().front());
 
     void ExtractIcon();
 
@@ -51,6 +56,7 @@ public:
     bool ForAllUsers() const noexcept { return FPlaces.machineKey || FPlaces.machineKey64; }
     bool Valid() const noexcept { return IsValid; }
     const std::wstring& IconPath() const noexcept { return FIconPath; }
+    const ChromiumBrowser& Browser() const noexcept { return *FBrowser; }
 
 private:
     // Both settings files edited; false (with the reason given) when the
@@ -60,6 +66,7 @@ private:
     bool IsValid = false;
     std::wstring FIconPath;
     std::wstring ID;
+    const ChromiumBrowser* FBrowser;
     Places FPlaces;
 };
 
@@ -77,11 +84,13 @@ struct ChromeRemovalSteps {
     static std::function<void()> afterPreferencesRead;
 };
 
-// The paths of the last scan's first profile: its Extensions folder and
+// The paths of the last scan's first Chrome profile: its Extensions folder and
 // Preferences file (each entry keeps its own profile's places).
 extern std::wstring ChromeExtensionsFolder;
 extern std::wstring ChromePreferencesFile;
 
+// The entries of one browser of the table.
+void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser);
+// Those of Google Chrome and of Microsoft Edge, the catalogue's sources.
 void GetChromeExtensions(TExtensionList& list, bool toolbarsOnly);
-
-inline constexpr wchar_t kChromeExtensionsKey[] = L"SOFTWARE\\Google\\Chrome\\Extensions";
+void GetEdgeExtensions(TExtensionList& list, bool toolbarsOnly);

@@ -42,6 +42,6 @@ TExtensionList GetExtensions(std::span<const ExtensionSource> sources) {
 
 TExtensionList GetExtensions() {
     static constexpr ExtensionSource kSources[] = {&GetUninstallerExtensions, &GetIeExtensions, &GetChromeExtensions,
-                                                   &GetFirefoxExtensions};
+                                                   &GetEdgeExtensions, &GetFirefoxExtensions};
     return GetExtensions(kSources);
 }

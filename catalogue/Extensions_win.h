@@ -83,5 +83,5 @@ const std::vector<std::wstring>& SkippedPlaces();
 TExtensionList GetExtensions(std::span<const ExtensionSource> sources);
 
 // The scan of this machine: programs registered for uninstall, Internet
-// Explorer toolbars, Chrome extensions, then Firefox add-ons.
+// Explorer toolbars, Chrome extensions, Edge extensions, then Firefox add-ons.
 TExtensionList GetExtensions();

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <set>
 
+#include "catalogue/ChromiumBrowsers.h"
+
 namespace {
 constexpr std::wstring_view kNamePlace = L"%s";
 }  // namespace
 
 std::span<const BrowserToClose> BrowsersToClose() {
-    static constexpr BrowserToClose kBrowsers[] = {
-        {ttFirefox, L"firefox.exe", L"Mozilla Firefox"},
-        {ttChrome, L"chrome.exe", L"Google Chrome"},
-        {ttIE, L"iexplore.exe", L"Internet Explorer"},
-    };
+    static const std::vector<BrowserToClose> kBrowsers = [] {
+        std::vector<BrowserToClose> browsers{{ttFirefox, L"firefox.exe", L"Mozilla Firefox"}};
+        for (const ChromiumBrowser& chromium : ChromiumBrowsers())
+            browsers.push_back({chromium.kind, chromium.processName, chromium.name});
+        browsers.push_back({ttIE, L"iexplore.exe", L"Internet Explorer"});
+        return browsers;
+    }();
     return kBrowsers;
 }
 

@@ -19,8 +19,8 @@ struct BrowserToClose {
     const wchar_t* displayName;
 };
 
-// Firefox, Chrome, Internet Explorer. Programs from the uninstall keys need no
-// browser closed.
+// Firefox, the Chromium browsers (Chrome, Edge), Internet Explorer. Programs
+// from the uninstall keys need no browser closed.
 std::span<const BrowserToClose> BrowsersToClose();
 
 // The browsers of the table that the kinds being removed need closed, in the

@@ -56,6 +56,7 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows) {
         {ttUninstaller, "Programs registered for uninstall"},
         {ttIE, "Internet Explorer toolbars"},
         {ttChrome, "Google Chrome extensions"},
+        {ttEdge, "Microsoft Edge extensions"},
         {ttFirefox, "Mozilla Firefox add-ons"},
     };
     std::string out;

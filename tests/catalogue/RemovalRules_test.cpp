@@ -26,18 +26,20 @@ TEST(RemovalRules, BrowsersAreAskedAboutInTheirOrderEachOnce) {
     const Case cases[] = {
         {"nothing", {}, {}},
         {"programs only", {ttUninstaller, ttUninstaller}, {}},
-        {"every kind, listed backwards", {ttIE, ttChrome, ttUninstaller, ttFirefox},
-         {L"firefox.exe", L"chrome.exe", L"iexplore.exe"}},
+        {"every kind, listed backwards", {ttIE, ttEdge, ttChrome, ttUninstaller, ttFirefox},
+         {L"firefox.exe", L"chrome.exe", L"msedge.exe", L"iexplore.exe"}},
+        {"Edge alone", {ttEdge}, {L"msedge.exe"}},
         {"many entries of one browser", {ttChrome, ttChrome, ttChrome}, {L"chrome.exe"}},
         {"Internet Explorer and Firefox", {ttIE, ttFirefox}, {L"firefox.exe", L"iexplore.exe"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ProcessNames(BrowsersFor(c.kinds)), c.browsers) << c.what;
 
     const auto table = BrowsersToClose();
-    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(std::wstring(table[0].displayName), L"Mozilla Firefox");
     EXPECT_EQ(std::wstring(table[1].displayName), L"Google Chrome");
-    EXPECT_EQ(std::wstring(table[2].displayName), L"Internet Explorer");
+    EXPECT_EQ(std::wstring(table[2].displayName), L"Microsoft Edge");
+    EXPECT_EQ(std::wstring(table[3].displayName), L"Internet Explorer");
 }
 
 TEST(RemovalRules, TextsComeFromOurKeysThenTheSharedKeyThenEnglish) {

@@ -134,6 +134,8 @@ TEST(ExtensionType, KindNamesAndOrder) {
     EXPECT_EQ(ttChrome, 1);
     EXPECT_EQ(ttUninstaller, 2);
     EXPECT_EQ(ttIE, 3);
+    EXPECT_EQ(ttEdge, 4);
+    EXPECT_EQ(KindName(ttEdge), "edge");
     EXPECT_EQ(KindName(ttUninstaller), "uninstaller");
     EXPECT_EQ(KindName(ttIE), "ie");
     EXPECT_EQ(KindName(ttChrome), "chrome");

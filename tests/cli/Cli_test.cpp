@@ -77,6 +77,23 @@ TEST(CatalogueOutput, TextGroupsByKind) {
     EXPECT_EQ(CatalogueText({}), "No toolbars found.\n");
 }
 
+TEST(CatalogueOutput, EdgeHasItsGroupAfterChrome) {
+    const std::vector<CatalogueRow> rows = {
+        {ttEdge, L"Search Bar (Work)", L"", L"", L"eeee", false, L"Work"},
+        {ttFirefox, L"Fox Bar", L"", L"", L"fox@bar", false},
+        {ttChrome, L"Search Bar", L"", L"", L"cccc", false},
+    };
+    const std::string text = CatalogueText(rows);
+    const size_t chrome = text.find("Google Chrome extensions (1)");
+    const size_t edge = text.find("Microsoft Edge extensions (1)");
+    const size_t firefox = text.find("Mozilla Firefox add-ons (1)");
+    ASSERT_NE(edge, std::string::npos) << text;
+    EXPECT_LT(chrome, edge);
+    EXPECT_LT(edge, text.find("id: eeee"));
+    EXPECT_LT(text.find("id: eeee"), firefox);
+    EXPECT_NE(CatalogueJson(rows).find("{\"kind\": \"edge\", \"name\": \"Search Bar (Work)\""), std::string::npos);
+}
+
 TEST(CatalogueOutput, RemovalLines) {
     EXPECT_EQ(RemovalLine(true, ttIE, L"Bar"), "removed ie: Bar");
     EXPECT_EQ(RemovalLine(false, ttUninstaller, L"Ask Toolbar"), "failed uninstaller: Ask Toolbar");
