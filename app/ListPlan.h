@@ -14,18 +14,24 @@
 
 struct ListGroup {
     int id;
+    // Its header: the language file's text of ("Groups", key), else `header`.
+    const wchar_t* key;
     const wchar_t* header;
 };
 
-// Uninstaller, Internet Explorer, Google Chrome, Mozilla Firefox.
+// Uninstaller, Internet Explorer, the Chromium browsers (Google Chrome,
+// Microsoft Edge), Mozilla Firefox.
 std::span<const ListGroup> ListGroups();
+
+inline constexpr wchar_t kGroupsSection[] = L"Groups";
 
 // The group of a kind; its default picture has the same index.
 int GroupOf(TExtensionType kind) noexcept;
 int DefaultPicture(TExtensionType kind) noexcept;
 
-// The pictures at the head of the image list, one per kind by index.
-inline constexpr int kDefaultPictureCount = 4;
+// The pictures at the head of the image list, one per kind by index:
+// Chrome, Firefox, program, Internet Explorer, Edge.
+inline constexpr int kDefaultPictureCount = 5;
 
 struct PlannedItem {
     int groupId;

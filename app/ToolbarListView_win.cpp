@@ -40,16 +40,16 @@ void TToolbarListView::Attach(HWND list) {
     // The control shares the list (LVS_SHAREIMAGELISTS): this object owns it.
     SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_.Get()));
     SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.Get()));
-    AddGroups();
     nameFont_ = DialogFont(true);
     descriptionFont_ = DialogFont(false);
 }
 
-// The kinds' pictures at indices 0 to 3 whatever happens: a picture that is
+// The kinds' pictures at indices 0 to 4 whatever happens: a picture that is
 // missing leaves an empty place, so the indices of the others hold.
 void TToolbarListView::AddDefaultPictures() {
     if (!images_) return;
-    for (int id : {QM_PICTURE_LIST_CHROME, QM_PICTURE_LIST_FIREFOX, QM_PICTURE_LIST_PROGRAM, QM_PICTURE_LIST_IE}) {
+    for (int id : {QM_PICTURE_LIST_CHROME, QM_PICTURE_LIST_FIREFOX, QM_PICTURE_LIST_PROGRAM, QM_PICTURE_LIST_IE,
+                   QM_PICTURE_LIST_EDGE}) {
         UniqueGdiObj picture = LoadProgramPicture(id);
         if (!picture) {
             Logger::Log(L"TToolbarListView.Attach: no list picture " + std::to_wstring(id));
@@ -62,20 +62,21 @@ void TToolbarListView::AddDefaultPictures() {
     }
 }
 
-void TToolbarListView::AddGroups() {
-    if (SendMessageW(list_, LVM_ENABLEGROUPVIEW, TRUE, 0) < 0) Logger::Log(L"TToolbarListView.Attach: no group view");
+void TToolbarListView::AddGroups(const std::function<std::wstring(const ListGroup&)>& header) {
+    if (SendMessageW(list_, LVM_ENABLEGROUPVIEW, TRUE, 0) < 0) Logger::Log(L"TToolbarListView.AddGroups: no group view");
     for (const ListGroup& group : ListGroups()) {
+        std::wstring text = header(group);
         LVGROUP item{};
         // Up to uAlign: the size every version of the common controls knows.
         item.cbSize = static_cast<UINT>(offsetof(LVGROUP, uAlign) + sizeof(item.uAlign));
         item.mask = LVGF_HEADER | LVGF_GROUPID | LVGF_ALIGN | LVGF_STATE;
-        item.pszHeader = const_cast<wchar_t*>(group.header);
+        item.pszHeader = text.data();
         item.iGroupId = group.id;
         item.uAlign = LVGA_HEADER_LEFT;
         item.stateMask = LVGS_NORMAL;
         item.state = LVGS_NORMAL;
         if (SendMessageW(list_, LVM_INSERTGROUP, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item)) < 0)
-            Logger::Log(L"TToolbarListView.Attach: LVM_INSERTGROUP fail " + std::wstring(group.header));
+            Logger::Log(L"TToolbarListView.AddGroups: LVM_INSERTGROUP fail " + text);
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The toolbar list control of the main window: one 575-pixel column, check
 // boxes, groups by kind, and `ImageList1` of 32 by 32 pictures whose first
-// four are the kinds' default pictures. Each item points at the catalogue
+// five are the kinds' default pictures. Each item points at the catalogue
 // entry it shows and owns nothing; the item has no text of its own, its name
 // and description are drawn over the row once the control has painted it.
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "app/ListPlan.h"
 #include "catalogue/Extensions_win.h"
@@ -20,9 +22,11 @@ public:
     TToolbarListView(const TToolbarListView&) = delete;
     TToolbarListView& operator=(const TToolbarListView&) = delete;
 
-    // Takes the report-view control the main window made: its image lists,
-    // its groups in display order, and the fonts of the rows' texts.
+    // Takes the report-view control the main window made: its image lists
+    // and the fonts of the rows' texts.
     void Attach(HWND list);
+    // Its groups in display order, each with the header `header` gives it.
+    void AddGroups(const std::function<std::wstring(const ListGroup&)>& header);
     HWND Handle() const noexcept { return list_; }
 
     // Between the two the control does not repaint.
@@ -51,7 +55,6 @@ public:
 
 private:
     void AddDefaultPictures();
-    void AddGroups();
     void DrawTexts(HDC target, int item) const;
 
     HWND list_ = nullptr;

@@ -117,6 +117,9 @@ void TForm1::CreateForm() {
     SetWindowTextW(buttons_[1]->Handle(), caption(Settings::kCloseCaption).c_str());
     SetLabelText(kLabel1, caption(Settings::kSelectAllCaption));
     SetLabelText(kLabel2, caption(Settings::kDeselectAllCaption));
+    lvToolbarList_.AddGroups([this](const ListGroup& group) {
+        return language_->ReadString(kGroupsSection, group.key, group.header);
+    });
     CloseBlocked = false;
     // The first scan follows at the first tick, once the message loop runs.
     SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);

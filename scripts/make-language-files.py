@@ -90,6 +90,13 @@ TEXTS = [
         "Algunos procesos de %s no se pudieron finalizar.",
         "Non è stato possibile terminare alcuni processi di %s.",
     ]),
+    # The list's group headers. The browsers keep their product names in every
+    # language; the programs registered for uninstall are named in each.
+    ("Groups", "Uninstaller", ["Uninstaller", "Programme", "Programmes", "Programas", "Programmi"]),
+    ("Groups", "InternetExplorer", ["Internet Explorer"] * 5),
+    ("Groups", "GoogleChrome", ["Google Chrome"] * 5),
+    ("Groups", "MicrosoftEdge", ["Microsoft Edge"] * 5),
+    ("Groups", "MozillaFirefox", ["Mozilla Firefox"] * 5),
     ("Messages", "Information", ["Information", "Hinweis", "Information", "Información", "Informazione"]),
     ("Messages", "Confirmation", ["Confirmation", "Bestätigung", "Confirmation", "Confirmación", "Conferma"]),
     ("Messages", "PleaseWait", ["Please wait", "Bitte warten", "Veuillez patienter", "Espere, por favor", "Attendere prego"]),

@@ -149,7 +149,8 @@ bmp24 "$work/Logo.png" "$out/Logo.bmp"
 
 # ---------------------------------------------------------------- list pictures
 # 32 x 32 with an alpha channel. Generic drawings: a globe with a puzzle piece
-# (a Chrome extension), an orange puzzle piece (a Firefox add-on), a parcel (an
+# (a Chrome extension), the same in sea green with a wave over it (an Edge
+# extension), an orange puzzle piece (a Firefox add-on), a parcel (an
 # installed program), a window with a toolbar strip (an Internet Explorer
 # toolbar). Fully transparent pixels are black, so straight and premultiplied
 # alpha read the same there.
@@ -189,6 +190,12 @@ piece_mask "$work/small-mask.png" 0.56 15 13.5
 colour_in "$work/small-mask.png" '#E0E0E0' '#9E9E9E' '#5F5F5F' "$work/small-piece.png"
 convert "$work/globe.png" "$work/small-piece.png" -compose Over -composite "$work/ListChrome.png"
 
+colour_in "$work/globe-mask.png" '#4DD0B4' '#00897B' '#00574B' "$work/sea-globe.png" \
+    -fill none -stroke '#B2EBE0' -strokewidth 1.5 \
+    -draw "path 'M 3,16 C 8,9 12,9 14.5,14 S 20,20 25,12'" \
+    -strokewidth 1 -draw "path 'M 5,21 C 9,16 12,16 14,19 S 19,23 23,19'"
+convert "$work/sea-globe.png" "$work/small-piece.png" -compose Over -composite "$work/ListEdge.png"
+
 convert -size 32x32 xc:none -antialias -stroke '#7A5530' -strokewidth 1 \
     -fill '#C8955A' -draw "polygon 3.5,11.5 16,16.5 16,29.5 3.5,24.5" \
     -fill '#A87640' -draw "polygon 16,16.5 28.5,11.5 28.5,24.5 16,29.5" \
@@ -206,7 +213,7 @@ convert -size 32x32 xc:none -antialias \
     -fill '#CFD8DC' -draw "rectangle 6,19 25,20" -draw "rectangle 6,23 20,24" \
     "$work/ListIE.png"
 
-for picture in ListChrome ListFirefox ListProgram ListIE; do
+for picture in ListChrome ListFirefox ListProgram ListIE ListEdge; do
     transparent_black "$work/$picture.png"
     bmp32 "$work/$picture.png" "$out/$picture.bmp"
 done
@@ -239,7 +246,7 @@ convert -delay 8 -loop 0 -dispose None "${frames[@]}" +set date:create +set date
 if [ -n "$sheet" ]; then
     mkdir -p "$(dirname "$sheet")"
     # Pictures with alpha shown on the body grey and on the band red.
-    for picture in ListChrome ListFirefox ListProgram ListIE; do
+    for picture in ListChrome ListFirefox ListProgram ListIE ListEdge; do
         convert -size 32x32 "xc:$body" "$work/$picture.png" -compose Over -composite "$work/$picture-on-body.png"
         convert -size 32x32 xc:white "$work/$picture.png" -compose Over -composite "$work/$picture-on-white.png"
     done
@@ -248,7 +255,7 @@ if [ -n "$sheet" ]; then
           TopAboutA TopAboutB TopMinimizeA TopMinimizeB TopCloseA TopCloseB Logo)
     files=()
     for picture in "${list[@]}"; do files+=("$out/$picture.bmp"); done
-    for picture in ListChrome ListFirefox ListProgram ListIE; do
+    for picture in ListChrome ListFirefox ListProgram ListIE ListEdge; do
         files+=("$work/$picture-on-body.png" "$work/$picture-on-white.png")
     done
     files+=("$work"/anim-*.png)

@@ -25,8 +25,10 @@
 #define QM_PICTURE_LOGO 120              /* 64 x 64 */
 
 // The list's default pictures, 32 x 32 with an alpha channel (32-bit), in the
-// order of the image list: Chrome, Firefox, installed program, Internet Explorer.
+// order of the image list: Chrome, Firefox, installed program, Internet Explorer,
+// Edge.
 #define QM_PICTURE_LIST_CHROME 130
 #define QM_PICTURE_LIST_FIREFOX 131
 #define QM_PICTURE_LIST_PROGRAM 132
 #define QM_PICTURE_LIST_IE 133
+#define QM_PICTURE_LIST_EDGE 134

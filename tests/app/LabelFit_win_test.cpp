@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/ListPlan.h"
 #include "app/MainWindowLayout_win.h"
 #include "app/RemovalFlow.h"
 #include "catalogue/RemovalRules.h"
@@ -51,7 +52,7 @@ struct Room {
 // next control or to 8 pixels before the window's edge.
 std::vector<Room> Rooms() {
     const int buttonLabel = Layout::kButtonLabelWidth;
-    return {
+    std::vector<Room> rooms{
         {"main: Button1Label", L"General", L"Uninstall", Layout::ButtonFont(), buttonLabel, 0},
         {"main: Button2Label", L"General", L"Close", Layout::ButtonFont(), buttonLabel, 0},
         // Up to 3 pixels before Label2.
@@ -81,6 +82,10 @@ std::vector<Room> Rooms() {
         {"promotion: CheckLabel", L"Zephyrix", L"Message16", Arial(12, true), 440 - 160 - 8, 0},
         {"promotion: Button1Label", L"Buttons", L"Close", Layout::ButtonFont(), buttonLabel, 0},
     };
+    // The list's group headers, on one line across the list's column.
+    for (const ListGroup& group : ListGroups())
+        rooms.push_back({"main: list group", kGroupsSection, group.key, Arial(13, true), Layout::kListColumnWidth, 0});
+    return rooms;
 }
 
 std::wstring Read(const std::wstring& file, const wchar_t* section, const wchar_t* key) {

@@ -56,6 +56,7 @@ const PictureCase kPictures[] = {
     {QM_PICTURE_LIST_FIREFOX, "ListFirefox", 32, 32, Kind::withAlpha},
     {QM_PICTURE_LIST_PROGRAM, "ListProgram", 32, 32, Kind::withAlpha},
     {QM_PICTURE_LIST_IE, "ListIE", 32, 32, Kind::withAlpha},
+    {QM_PICTURE_LIST_EDGE, "ListEdge", 32, 32, Kind::withAlpha},
 };
 
 // The program file's resources, without running it.

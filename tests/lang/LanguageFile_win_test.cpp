@@ -262,6 +262,11 @@ const Key kShippedKeys[] = {
     {L"Zephyrix", L"Message14", L"Only now you can get a unique discount - 20% off!"},
     {L"Zephyrix", L"Message15", L"Buy now!"},
     {L"Zephyrix", L"Message16", L"Do not show this window again"},
+    {L"Groups", L"Uninstaller", L"Uninstaller"},
+    {L"Groups", L"InternetExplorer", L"Internet Explorer"},
+    {L"Groups", L"GoogleChrome", L"Google Chrome"},
+    {L"Groups", L"MicrosoftEdge", L"Microsoft Edge"},
+    {L"Groups", L"MozillaFirefox", L"Mozilla Firefox"},
 };
 
 const wchar_t kAbsent[] = L"\x1F" L"absent";
