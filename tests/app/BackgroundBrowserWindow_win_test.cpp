@@ -1,5 +1,5 @@
-// The removal flow of the real quillmere.exe with Chrome running without a
-// window (as it does for an extension that runs in the background): the
+// The removal flow of the real quillmere.exe with Chrome or Edge running
+// without a window (as they do for an extension that runs in the background): the
 // question about its processes, what Yes and No do to its entries and to the
 // other kinds', and a close while the question shows.
 
@@ -97,6 +97,31 @@ TEST_F(BackgroundBrowserWindowTest, NoKeepsItsEntriesAndTheEndNamesThem) {
     EXPECT_FALSE(machine_.ProgramLeft(program_)) << "the other kinds' entries go on";
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
     EXPECT_TRUE(InCatalogue("QMTest Chrome Bar"));
+}
+
+// Edge keeps processes running without a window by default (startup boost,
+// extensions in the background): a windowless msedge.exe is asked about by
+// the browser's name, and Yes ends it before its extension goes.
+TEST_F(BackgroundBrowserWindowTest, AnEdgeWithoutAWindowIsAskedAboutByItsName) {
+    FakeBrowser background(temp_.Path(), L"msedge.exe", L"none");
+    ASSERT_TRUE(background.Ready());
+    ASSERT_TRUE(machine_.EdgeToolbar()) << "this machine has an Edge profile of its own";
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Edge Bar"));
+    UninstallConfirmed();
+    HWND question = Question();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(MessageOf(question, TForm2b::kInfoLabel),
+              L"Microsoft Edge is still running in the background.\nEnd its processes now?");
+    EXPECT_TRUE(machine_.EdgeLeft()) << "nothing goes before the answer";
+    std::string why;
+    EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-background-edge", &why)) << why;
+    Click(GetDlgItem(question, TForm2b::kButton1));
+
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(background.WaitForExit(kWaitMs), std::optional<DWORD>(1)) << "ended by the program, not by the test";
+    EXPECT_FALSE(machine_.EdgeLeft());
 }
 
 // A close while the question shows ends the flow before anything is

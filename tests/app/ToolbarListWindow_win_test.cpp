@@ -31,9 +31,10 @@ TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     machine_.Program(L"QMTest Plain Toolbar", false);
     machine_.IeToolbar();
     ASSERT_TRUE(machine_.ChromeToolbar()) << "this machine has a Chrome of its own";
+    ASSERT_TRUE(machine_.EdgeToolbar()) << "this machine has an Edge profile of its own";
     ASSERT_TRUE(machine_.FirefoxToolbar()) << "this machine has a Firefox profile of its own";
     const std::vector<Listed> expected = CatalogueOfThisMachine();
-    ASSERT_GE(expected.size(), 5u);
+    ASSERT_GE(expected.size(), 6u);
     Start();
 
     EXPECT_EQ(Run().Text(TForm1::kInfoLabel2), L"Total: " + std::to_wstring(expected.size()) + L" toolbars found");
@@ -46,7 +47,9 @@ TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     EXPECT_FALSE(expected[static_cast<size_t>(plain)].icon);
     EXPECT_LT(plain, IndexOf(expected, "QMTest IE Bar"));
     EXPECT_LT(IndexOf(expected, "QMTest IE Bar"), IndexOf(expected, "QMTest Chrome Bar"));
-    EXPECT_LT(IndexOf(expected, "QMTest Chrome Bar"), IndexOf(expected, "QMTest Firefox Toolbar"));
+    EXPECT_LT(IndexOf(expected, "QMTest Chrome Bar"), IndexOf(expected, "QMTest Edge Bar"));
+    EXPECT_LT(IndexOf(expected, "QMTest Edge Bar"), IndexOf(expected, "QMTest Firefox Toolbar"));
+    // Every kind's own default picture, the five side by side.
     std::string why;
     EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-filled", &why)) << why;
 
@@ -106,10 +109,11 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     const std::wstring programB = machine_.Program(L"QMTest Beta Toolbar", true);
     machine_.IeToolbar();
     ASSERT_TRUE(machine_.ChromeToolbar()) << "this machine has a Chrome of its own";
+    ASSERT_TRUE(machine_.EdgeToolbar()) << "this machine has an Edge profile of its own";
     ASSERT_TRUE(machine_.FirefoxToolbar()) << "this machine has a Firefox profile of its own";
     FakeBrowser firefox(temp_.Path(), L"firefox.exe"), chrome(temp_.Path(), L"chrome.exe"),
-        explorer(temp_.Path(), L"iexplore.exe");
-    ASSERT_TRUE(firefox.Ready() && chrome.Ready() && explorer.Ready());
+        edge(temp_.Path(), L"msedge.exe"), explorer(temp_.Path(), L"iexplore.exe");
+    ASSERT_TRUE(firefox.Ready() && chrome.Ready() && edge.Ready() && explorer.Ready());
     std::vector<Listed> entries = CatalogueOfThisMachine();
     Start();
     ASSERT_EQ(List().Count(), static_cast<int>(entries.size()));
@@ -123,9 +127,10 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     ASSERT_TRUE(RescanShows(entries));
     EXPECT_FALSE(InCatalogue("QMTest Alpha Toolbar"));
 
-    // Firefox and Chrome: Firefox is asked about after every Ok until it is
-    // closed, then Chrome.
+    // Firefox, Chrome and Edge: Firefox is asked about after every Ok until
+    // it is closed, then Chrome, then Edge.
     CheckItem(IndexOf(entries, "QMTest Chrome Bar"));
+    CheckItem(IndexOf(entries, "QMTest Edge Bar"));
     CheckItem(IndexOf(entries, "QMTest Firefox Toolbar"));
     UninstallConfirmed();
     for (int ask = 0; ask < 2; ++ask) {
@@ -145,8 +150,15 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     EXPECT_TRUE(machine_.ChromeLeft() && machine_.FirefoxLeft()) << "nothing goes while a browser is open";
     chrome.Close();
     Ok(information);
+    information = Information();
+    ASSERT_TRUE(information);
+    EXPECT_EQ(MessageOf(information, TForm2a::kInfoLabel), L"Close Microsoft Edge before the uninstalling.");
+    EXPECT_TRUE(machine_.ChromeLeft() && machine_.EdgeLeft()) << "nothing goes while a browser is open";
+    edge.Close();
+    Ok(information);
     EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
     EXPECT_FALSE(machine_.ChromeLeft());
+    EXPECT_FALSE(machine_.EdgeLeft());
     EXPECT_FALSE(machine_.FirefoxLeft());
     entries = CatalogueOfThisMachine();
     ASSERT_TRUE(RescanShows(entries));

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "support/ChildProcess_win.h"
 #include "support/HugePng.h"
@@ -202,10 +204,63 @@ TEST_F(ScanCommandLineTest, AnOpenBrowserStopsTheRemovalOfItsEntries) {
     EXPECT_EQ(program.exitCode, std::optional<DWORD>(0)) << program.err;
 }
 
+// Edge keeps processes running without a window by default: a windowless
+// msedge.exe holds its extensions back, and once it ended they go, with their
+// registration under Edge's own key (Chrome's is another browser's).
+TEST_F(ScanCommandLineTest, AnEdgeRunningWithoutAWindowHoldsItsExtensionsBack) {
+    const fs::path local(XSystem::GetLocalAppDataFolder());
+    ASSERT_FALSE(fs::exists(local / L"Microsoft" / L"Edge")) << "this machine has an Edge profile of its own";
+    ASSERT_FALSE(fs::exists(local / L"Google")) << "this machine has a Chrome profile of its own";
+    const std::string id(32, 'n');
+    const std::wstring wideId = XString::FromUtf8(id);
+    TestFiles::CreatedFolders made;
+    const fs::path profile = local / L"Microsoft" / L"Edge" / L"User Data" / L"Default";
+    made.Make((profile / L"Extensions" / wideId / L"1.0_0").wstring());
+    const std::string preferences =
+        "{\n   \"extensions\": {\n      \"settings\": {\n         \"" + id +
+        "\": {\n            \"manifest\": {\n               \"name\": \"CLI Edge Search\"\n            },\n"
+        "            \"path\": \"" + id + "\\\\1.0_0\"\n         }\n      }\n   }\n}\n";
+    std::ofstream(profile / L"Preferences", std::ios::binary) << preferences;
+    seed_.Key(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Edge\\Extensions\\" + wideId, View::Default32);
+    seed_.Key(HKEY_CURRENT_USER, L"SOFTWARE\\Google\\Chrome\\Extensions\\" + wideId, View::Default32);
+    auto preferencesNow = [&] {
+        std::ifstream in(profile / L"Preferences", std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+
+    const fs::path folder = temp_.Path() / L"edge";
+    fs::create_directories(folder);
+    const std::wstring browser = (folder / L"msedge.exe").wstring();
+    ASSERT_TRUE(CopyFileW(BesideTestProgram(L"probe_window.exe").c_str(), browser.c_str(), TRUE));
+    ChildProcess edge(browser, L"none");
+    ASSERT_TRUE(edge.Running());
+    const CapturedRun held = Cli(L"remove " + wideId);
+    EXPECT_EQ(held.exitCode, std::optional<DWORD>(3)) << held.out << held.err;
+    EXPECT_EQ(held.err,
+              "Microsoft Edge is still running in the background: close it (or end its processes) and try again\n");
+    EXPECT_TRUE(held.out.empty()) << held.out;
+    EXPECT_EQ(preferencesNow(), preferences) << "nothing may change while Edge runs";
+    EXPECT_TRUE(fs::exists(profile / L"Extensions" / wideId));
+    EXPECT_TRUE(edge.Running()) << "the console program ends no process";
+
+    edge.Stop();
+    const CapturedRun removed = Cli(L"remove " + wideId);
+    EXPECT_EQ(removed.exitCode, std::optional<DWORD>(0)) << removed.out << removed.err;
+    EXPECT_EQ(removed.out, "removed edge: CLI Edge Search\n");
+    EXPECT_EQ(preferencesNow().find(id), std::string::npos) << preferencesNow();
+    EXPECT_FALSE(fs::exists(profile / L"Extensions" / wideId));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Edge\\Extensions\\" + wideId,
+                                        View::Default32));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Google\\Chrome\\Extensions\\" + wideId,
+                                       View::Default32))
+        << "Chrome's registration is another browser's";
+}
+
 TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
     const fs::path local(XSystem::GetLocalAppDataFolder());
     const fs::path roaming(XSystem::GetAppDataFolder());
     ASSERT_FALSE(fs::exists(local / L"Google")) << "this machine has a Chrome profile of its own";
+    ASSERT_FALSE(fs::exists(local / L"Microsoft" / L"Edge")) << "this machine has an Edge profile of its own";
     const fs::path firefox = roaming / L"Mozilla" / L"Firefox";
     ASSERT_FALSE(fs::exists(firefox / L"profiles.ini")) << "this machine has a Firefox profile of its own";
     TestFiles::CreatedFolders made;
@@ -216,13 +271,17 @@ TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
         }
     } removeFiles{{firefox / L"profiles.ini"}};
 
-    const fs::path chrome = local / L"Google" / L"Chrome" / L"User Data" / L"Default";
-    made.Make(chrome.wstring());
-    std::ofstream(chrome / L"Preferences", std::ios::binary)
-        << "{\n   \"extensions\": {\n      \"settings\": {\n         \"cliext\": {\n"
-           "            \"manifest\": {\n               \"name\": \"CLI Chrome Bar\"\n            },\n"
-           "            \"path\": \"cliext\\\\1.0_0\"\n         }\n      },\n"
-           "      \"toolbar\": [ \"cliext\" ]\n   }\n}\n";
+    // Chrome and Edge keep the same files.
+    for (const auto& [browser, name] : {std::pair{local / L"Google" / L"Chrome", "CLI Chrome Bar"},
+                                        std::pair{local / L"Microsoft" / L"Edge", "CLI Edge Bar"}}) {
+        const fs::path profile = browser / L"User Data" / L"Default";
+        made.Make(profile.wstring());
+        std::ofstream(profile / L"Preferences", std::ios::binary)
+            << "{\n   \"extensions\": {\n      \"settings\": {\n         \"cliext\": {\n"
+               "            \"manifest\": {\n               \"name\": \"" << name << "\"\n            },\n"
+               "            \"path\": \"cliext\\\\1.0_0\"\n         }\n      },\n"
+               "      \"toolbar\": [ \"cliext\" ]\n   }\n}\n";
+    }
 
     const fs::path addOn = firefox / L"Profiles" / L"cli.default" / L"extensions" / L"cli@example.org";
     ASSERT_FALSE(fs::exists(firefox / L"Profiles" / L"cli.default"));
@@ -244,11 +303,12 @@ TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
         kinds.push_back(entry["kind"].GetString());
     }
     EXPECT_EQ(kindOf["CLI Chrome Bar"], "chrome") << run.out;
+    EXPECT_EQ(kindOf["CLI Edge Bar"], "edge") << run.out;
     EXPECT_EQ(kindOf["CLI Firefox Toolbar"], "firefox") << run.out;
-    // Catalogue order: programs, Internet Explorer, Chrome, Firefox.
+    // Catalogue order: programs, Internet Explorer, Chrome, Edge, Firefox.
     EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end(), [](const std::string& a, const std::string& b) {
         auto rank = [](const std::string& kind) {
-            return kind == "uninstaller" ? 0 : kind == "ie" ? 1 : kind == "chrome" ? 2 : 3;
+            return kind == "uninstaller" ? 0 : kind == "ie" ? 1 : kind == "chrome" ? 2 : kind == "edge" ? 3 : 4;
         };
         return rank(a) < rank(b);
     })) << run.out;

@@ -43,6 +43,7 @@ inline const std::wstring kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVe
 inline const std::wstring kIeToolbars = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 inline const std::wstring kIeClsid = L"{5C000000-0000-0000-0000-0000000012AB}";
 inline const std::string kChromeId(32, 'l');
+inline const std::string kEdgeId(32, 'm');
 inline constexpr DWORD kWaitMs = 30000;
 
 inline void SendKey(WORD key) {
@@ -75,7 +76,7 @@ inline std::vector<std::string> Lines(const fs::path& file) {
 // A machine with toolbars of every kind, made for one test and taken away
 // after it: programs registered for uninstall (each with the recording
 // uninstaller and a folder of its own in the user's application data), an
-// Internet Explorer toolbar, a Chrome extension and a Firefox add-on.
+// Internet Explorer toolbar, a Chrome and an Edge extension and a Firefox add-on.
 class ToolbarMachine {
 public:
     ToolbarMachine(MachineSeed& seed, const fs::path& temp) : seed_(seed), temp_(temp) {
@@ -124,23 +125,21 @@ public:
     // False when the machine has a Chrome of its own, which a test never touches.
     bool ChromeToolbar() {
         if (fs::exists(local_ / L"Google")) return false;
-        const fs::path profile = local_ / L"Google" / L"Chrome" / L"User Data" / L"Default";
-        made_.Make((profile / L"Extensions" / XString::FromUtf8(kChromeId) / L"1.0_0").wstring());
-        chromePreferences_ = profile / L"Preferences";
-        std::ofstream(chromePreferences_, std::ios::binary)
-            << "{\n   \"extensions\": {\n      \"settings\": {\n         \"" << kChromeId
-            << "\": {\n            \"manifest\": {\n               \"description\": \"A Chrome toolbar\",\n"
-               "               \"name\": \"QMTest Chrome Bar\"\n            },\n"
-               "            \"path\": \"" << kChromeId << "\\\\1.0_0\",\n            \"state\": 1\n         }\n"
-               "      },\n      \"toolbar\": [ \"" << kChromeId << "\" ]\n   }\n}\n";
+        chromePreferences_ =
+            ChromiumToolbar(local_ / L"Google" / L"Chrome", kChromeId, "QMTest Chrome Bar", "A Chrome toolbar");
         return true;
     }
     const fs::path& ChromePreferences() const { return chromePreferences_; }
-    bool ChromeLeft() const {
-        std::ifstream in(chromePreferences_, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return text.find(kChromeId) != std::string::npos;
+    bool ChromeLeft() const { return Records(chromePreferences_, kChromeId); }
+
+    // False when the machine has an Edge profile of its own.
+    bool EdgeToolbar() {
+        if (fs::exists(local_ / L"Microsoft" / L"Edge")) return false;
+        edgePreferences_ =
+            ChromiumToolbar(local_ / L"Microsoft" / L"Edge", kEdgeId, "QMTest Edge Bar", "An Edge toolbar");
+        return true;
     }
+    bool EdgeLeft() const { return Records(edgePreferences_, kEdgeId); }
 
     // False when the machine has a Firefox profile of its own.
     bool FirefoxToolbar() {
@@ -161,10 +160,30 @@ public:
     std::vector<std::string> Recorded() const { return Lines(record_); }
 
 private:
+    // A default profile below the browser's folder whose Preferences list one
+    // toolbar extension; the Preferences file.
+    fs::path ChromiumToolbar(const fs::path& browser, const std::string& id, const std::string& name,
+                             const std::string& description) {
+        const fs::path profile = browser / L"User Data" / L"Default";
+        made_.Make((profile / L"Extensions" / XString::FromUtf8(id) / L"1.0_0").wstring());
+        std::ofstream(profile / L"Preferences", std::ios::binary)
+            << "{\n   \"extensions\": {\n      \"settings\": {\n         \"" << id
+            << "\": {\n            \"manifest\": {\n               \"description\": \"" << description
+            << "\",\n               \"name\": \"" << name << "\"\n            },\n"
+               "            \"path\": \"" << id << "\\\\1.0_0\",\n            \"state\": 1\n         }\n"
+               "      },\n      \"toolbar\": [ \"" << id << "\" ]\n   }\n}\n";
+        return profile / L"Preferences";
+    }
+    static bool Records(const fs::path& preferences, const std::string& id) {
+        std::ifstream in(preferences, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return text.find(id) != std::string::npos;
+    }
+
     MachineSeed& seed_;
     fs::path temp_;
     std::wstring uninstaller_;
-    fs::path record_, local_, roaming_, chromePreferences_, firefoxAddOn_;
+    fs::path record_, local_, roaming_, chromePreferences_, edgePreferences_, firefoxAddOn_;
     TestFiles::CreatedFolders made_;
     std::vector<fs::path> files_;
 };
@@ -190,6 +209,7 @@ inline int GroupOfKind(const std::string& kind) {
     if (kind == "uninstaller") return 2;
     if (kind == "ie") return 3;
     if (kind == "chrome") return 0;
+    if (kind == "edge") return 4;
     return 1;
 }
 
@@ -245,7 +265,7 @@ protected:
             EXPECT_FALSE(item.hasText) << "every text on a row is drawn, none is the item's";
             EXPECT_FALSE(list_->Checked(i));
             if (entry.icon) {
-                EXPECT_GE(item.image, 4) << "its own icon, after the four default pictures";
+                EXPECT_GE(item.image, 5) << "its own icon, after the five default pictures";
             } else {
                 EXPECT_EQ(item.image, GroupOfKind(entry.kind)) << "its kind's default picture";
             }
