@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Furnishes a Wine prefix as a demo machine with a few toolbars of each kind:
 # programs registered for uninstall, an Internet Explorer toolbar, a Chrome
-# extension and a Firefox add-on. The programs' uninstallers are the demo's
+# and an Edge extension and a Firefox add-on. The programs' uninstallers are the demo's
 # own (demo_uninstaller.exe, from the build's programs folder BIN), placed
 # where their entries say, at every run, so that a removal really runs them.
 #   demo-machine.sh DIR BIN      (DIR: the folder given to wine-env.sh)
@@ -53,6 +53,11 @@ cat >"$chrome/Preferences" <<'JSON'
    }
 }
 JSON
+
+# Edge as it writes its files today: one line, the extension pinned to the toolbar.
+edge="$user_dir/AppData/Local/Microsoft/Edge/User Data/Default"
+mkdir -p "$edge/Extensions/edgedemoaaaaaaaaaaaaaaaaaaaaaaaa/1.0_0"
+printf '%s' '{"extensions":{"pinned_extensions":["edgedemoaaaaaaaaaaaaaaaaaaaaaaaa"],"settings":{"edgedemoaaaaaaaaaaaaaaaaaaaaaaaa":{"location":1,"manifest":{"description":"Searches for the demo from the toolbar","name":"Demo Edge Search Bar","version":"1.0"},"path":"edgedemoaaaaaaaaaaaaaaaaaaaaaaaa\\1.0_0","state":1}}}}' >"$edge/Preferences"
 
 firefox="$user_dir/AppData/Roaming/Mozilla/Firefox"
 addon="$firefox/Profiles/demo.default/extensions/demobar@example.org"
