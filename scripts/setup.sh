@@ -17,6 +17,7 @@ packages=(
   nsis
   fonts-liberation fontconfig
   chromium openssl
+  firefox-esr
 )
 
 sudo_cmd=()
