@@ -77,16 +77,15 @@ std::optional<WebExtensionManifest> ParseWebExtensionManifest(Bytes file) {
         if (!manifest.geckoId.empty()) break;
     }
     if (const Value* icons = Last(&document, "icons"); icons && icons->IsObject()) {
+        std::map<std::wstring, std::size_t> places;  // a size named twice keeps its first place and its last path
         for (auto it = icons->MemberBegin(); it != icons->MemberEnd(); ++it) {
             std::wstring size = Wide(it->name), path = Text(&it->value);
-            bool again = false;  // a size named twice keeps its first place and its last path
-            for (auto& icon : manifest.icons) {
-                if (icon.first == size) {
-                    icon.second = path;
-                    again = true;
-                }
+            const auto [place, first] = places.try_emplace(size, manifest.icons.size());
+            if (first) {
+                manifest.icons.emplace_back(std::move(size), std::move(path));
+            } else {
+                manifest.icons[place->second].second = std::move(path);
             }
-            if (!again) manifest.icons.emplace_back(std::move(size), std::move(path));
         }
     }
     const Value* settingsOverrides = Last(&document, "chrome_settings_overrides");
