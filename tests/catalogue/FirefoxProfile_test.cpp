@@ -126,7 +126,8 @@ TEST(FirefoxProfile, ManifestsAgreeWithWhatFirefoxRecorded) {
         EXPECT_EQ(manifest->overridesSearchOrHome, own.searchOrHome);
         EXPECT_EQ(manifest->overridesNewTab, own.newTab);
         const std::wstring icon = ChooseWebExtensionIcon(manifest->icons);
-        if (!icon.empty()) EXPECT_TRUE(ItemOf(archive, XString::ToUtf8(icon))) << XString::ToUtf8(icon);
+        EXPECT_FALSE(icon.empty());
+        EXPECT_TRUE(ItemOf(archive, XString::ToUtf8(icon))) << XString::ToUtf8(icon);
 
         const bool isPlaced = placed->contains(WidgetId(own.id));
         EXPECT_EQ(isPlaced, own.placed);
