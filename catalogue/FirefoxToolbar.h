@@ -17,16 +17,18 @@ using ChromeRules::Bytes;
 // The widget ids placed in the toolbars: every "placements" area of the
 // "browser.uiCustomization.state" preference except the extensions panel
 // ("unified-extensions-area"). The preference is read from the last line of
-// prefs.js (UTF-8) that sets it with user_pref("…", "…"); its value is a
-// JavaScript string holding JSON. Nothing when no line sets it, or the string
-// or its JSON cannot be read; elements that are not strings are passed over.
+// prefs.js (UTF-8) that sets it with user_pref("…", "…") and a string that
+// can be read (Firefox writes one preference a line); the string holds JSON.
+// Nothing when no line so sets it or its JSON is not an object; areas and
+// elements of the wrong type are passed over.
 std::optional<std::set<std::wstring>> PlacedWidgets(Bytes prefsFile);
 
 // The string literal (in double or single quotes) of JavaScript text as
 // prefs.js writes it, unescaped to UTF-8 (\uXXXX pairs joined; an unpaired
 // surrogate becomes U+FFFD), and the length of the literal in the text.
-// Nothing for text that does not start with a complete literal or holds an
-// escape Firefox does not write.
+// Nothing for text that does not start with a literal closed on the same
+// line, or that holds an escape other than \" \' \\ \/ \b \f \n \r \t \v,
+// \xHH and \uHHHH.
 struct JsString {
     std::string text;
     std::size_t length = 0;
