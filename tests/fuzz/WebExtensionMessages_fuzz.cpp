@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring placeholder = L"__MSG_" + wideName + L"__";
     const std::wstring translated = Localize(placeholder, file);
     const std::size_t mark = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF ? 3 : 0;
+    // The Chrome lookup's parser also passes over the bytes of a mark one by
+    // one (a lone 0xEF, say) where the text starts; this reader refuses them.
+    if (file.size() > mark && (file[mark] == 0xEF || file[mark] == 0xBB || file[mark] == 0xBF)) return 0;
     if (!NamesEachOnce(std::string(reinterpret_cast<const char*>(file.data()) + mark, file.size() - mark))) return 0;
     if (translated != ChromeRules::FindMessage(file, name).value_or(placeholder)) std::abort();
     return 0;
