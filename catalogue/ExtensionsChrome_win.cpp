@@ -7,6 +7,7 @@
 #include "catalogue/ChromeProfiles.h"
 #include "catalogue/ChromeSettingsEdit.h"
 #include "system/FileHandles_win.h"
+#include "system/FileRules.h"
 
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
@@ -109,21 +110,6 @@ std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::wstring& path)
     }
 }
 
-// A relative "path" of the settings that stays below the Extensions folder:
-// no drive, no root, no "..".
-bool IsPlainRelativePath(const std::wstring& path) {
-    if (path.empty() || path.find(L':') != std::wstring::npos || path[0] == L'\\' || path[0] == L'/') return false;
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        const size_t end = path.find_first_of(L"\\/", begin);
-        const std::wstring part = path.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
-        if (part == L"..") return false;
-        if (end == std::wstring::npos) break;
-        begin = end + 1;
-    }
-    return true;
-}
-
 // The extension's folder: below the Extensions folder, or its own one when
 // it is unpacked (an absolute path). Empty when the settings name no usable one.
 std::wstring ExtensionFolder(const ChromeRules::Extension& extension, const std::wstring& extensionsFolder) {
@@ -134,7 +120,8 @@ std::wstring ExtensionFolder(const ChromeRules::Extension& extension, const std:
         XString::AddBackslash(folder);
         return folder;
     }
-    if (!IsPlainRelativePath(extension.path)) return {};
+    // A relative "path" of the settings must stay below the Extensions folder.
+    if (!FileRules::IsPlainRelativePath(extension.path)) return {};
     std::wstring folder = extensionsFolder + extension.path;
     XString::AddBackslash(folder);
     return folder;

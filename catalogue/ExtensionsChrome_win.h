@@ -70,12 +70,6 @@ private:
     Places FPlaces;
 };
 
-// What the list and the console program add to the name of an entry that a
-// machine-wide registration listed.
-inline constexpr wchar_t kForAllUsers[] = L" (for all users)";
-// ... and of one a policy installed, which is not removed.
-inline constexpr wchar_t kByPolicy[] = L" (installed by a policy)";
-inline constexpr wchar_t kByPolicyReason[] = L"installed by a policy; the browser would put it back";
 
 // A point inside a removal where another process could act: a test stages
 // there what such a process could do between the read of a settings file and

@@ -69,6 +69,13 @@ private:
 
 using TExtensionList = std::vector<std::unique_ptr<TExtension>>;
 
+// What the list and the console program add to the name of a browser's
+// add-on that a machine-wide registration listed ...
+inline constexpr wchar_t kForAllUsers[] = L" (for all users)";
+// ... and of one a policy installed, which is not removed.
+inline constexpr wchar_t kByPolicy[] = L" (installed by a policy)";
+inline constexpr wchar_t kByPolicyReason[] = L"installed by a policy; the browser would put it back";
+
 // A source appends the entries it keeps to the list.
 using ExtensionSource = void (*)(TExtensionList& list, bool toolbarsOnly);
 

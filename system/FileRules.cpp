@@ -63,6 +63,18 @@ bool IsNetworkOrDevicePath(std::wstring_view path) noexcept {
     return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 
+bool IsPlainRelativePath(std::wstring_view path) {
+    if (path.empty() || path.find(L':') != std::wstring_view::npos || IsSeparator(path[0])) return false;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = path.find_first_of(L"\\/", begin);
+        if (path.substr(begin, end == std::wstring_view::npos ? std::wstring_view::npos : end - begin) == L"..")
+            return false;
+        if (end == std::wstring_view::npos) return true;
+        begin = end + 1;
+    }
+}
+
 std::wstring LowerExtension(std::wstring_view path) {
     size_t dot = path.rfind(L'.');
     if (dot == std::wstring_view::npos) return {};

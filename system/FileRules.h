@@ -19,6 +19,10 @@ bool IsNetworkPath(std::wstring_view path) noexcept;
 // that user data names is never opened when it is one of these.
 bool IsNetworkOrDevicePath(std::wstring_view path) noexcept;
 
+// A relative path that stays below the folder it is put behind: not empty, no
+// drive, no root, no ".." part. Either separator.
+bool IsPlainRelativePath(std::wstring_view path);
+
 // The extension with its dot, ASCII letters lower-cased ("" when there is none).
 std::wstring LowerExtension(std::wstring_view path);
 

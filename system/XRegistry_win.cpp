@@ -217,6 +217,11 @@ bool XRegistry::ValueExists(HKEY root, const std::wstring& path, const std::wstr
     return key && RegQueryValueExW(key.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+bool XRegistry::DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name) {
+    UniqueHKey key = Open(root, KeyPath(path), Access(KEY_SET_VALUE, false));
+    return key && RegDeleteValueW(key.Get(), name.c_str()) == ERROR_SUCCESS;
+}
+
 bool XRegistry::DeleteKey(HKEY root, const std::wstring& path) {
     if (KeyExists(root, path, false)) {
         UniqueHKey key = Open(root, KeyPath(path), kDeleteAccess | kDefaultViewBits, REG_OPTION_OPEN_LINK);

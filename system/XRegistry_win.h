@@ -41,6 +41,9 @@ public:
     static bool DeleteKey(HKEY root, const std::wstring& path);
     // Deletes one key without subkeys in the 64-bit view.
     static bool DeleteKey64(HKEY root, const std::wstring& path);
+    // Deletes one value of a key in the default view; true when it is gone
+    // by this call.
+    static bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name);
 
     // The root a call opens from. HKEY_CURRENT_USER is, while the thread acts
     // as the user (UserRights::ActAsUser), that user's own hive opened with

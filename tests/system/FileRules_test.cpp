@@ -25,6 +25,20 @@ TEST(FileRules, LowerExtension) {
     for (const auto& c : cases) EXPECT_EQ(FileRules::LowerExtension(c.path), c.extension) << c.path;
 }
 
+// A relative path from a file the user (or an add-on) wrote stays below the
+// folder it is put behind.
+TEST(FileRules, PlainRelativePaths) {
+    struct Case {
+        const wchar_t* path;
+        bool plain;
+    } cases[] = {
+        {L"icons/icon48.png", true}, {L"abc\\1.0_0", true},      {L"a..b/c", true},     {L"...", true},
+        {L"", false},                {L"..", false},               {L"a/../../b", false}, {L"a\\..", false},
+        {L"/abs/icon.png", false},   {L"\\server\\x", false}, {L"c:\\x", false},   {L"c:x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileRules::IsPlainRelativePath(c.path), c.plain) << c.path;
+}
+
 TEST(GuidText, RegistryFormInUpperCase) {
     const std::uint8_t tail[8] = {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
     EXPECT_EQ(GuidText(0x00021401, 0x0000, 0x0000, tail), L"{00021401-0000-0000-C000-000000000046}");
