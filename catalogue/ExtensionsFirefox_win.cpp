@@ -8,6 +8,7 @@
 
 #include "catalogue/ExtensionIcon_win.h"
 #include "catalogue/FirefoxRules.h"
+#include "catalogue/FirefoxWebExtensions_win.h"
 #include "catalogue/FirefoxZip_win.h"
 #include "catalogue/PackedItems.h"
 #include "system/FileRules.h"
@@ -34,7 +35,9 @@ constexpr LONGLONG kMaxTextFile = 16 << 20;
 
 const FirefoxRules::LowerCase kLower = &XSystem::LowerCase;
 
-std::string ReadBytes(const std::wstring& path) {
+}  // namespace
+
+std::string ReadFirefoxFile(const std::wstring& path) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw FirefoxReadError("cannot open a Firefox file");
@@ -55,6 +58,11 @@ std::string ReadBytes(const std::wstring& path) {
     bytes.resize(done);
     return bytes;
 }
+
+namespace {
+
+// The older name of the one reader.
+std::string ReadBytes(const std::wstring& path) { return ReadFirefoxFile(path); }
 
 std::wstring AnsiText(const std::string& bytes) {
     if (bytes.empty()) return {};
@@ -80,9 +88,9 @@ std::optional<std::string> PackedText(const PackedItems& items, const wchar_t* n
     return std::string(bytes->begin(), bytes->end());
 }
 
-// The whole archive, read as a copy of it would read it (others may read or
-// delete it meanwhile, not write it); nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) {
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadPackedAddOn(const std::wstring& path) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
@@ -107,6 +115,10 @@ std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) 
     bytes.resize(done);
     return bytes;
 }
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) { return ReadPackedAddOn(path); }
 
 // A new file holding the bytes; false when it could not be written whole.
 bool WriteNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
@@ -484,5 +496,6 @@ void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly) {
         }
     }
     GetProfileFirefoxExtensions(profiles, list, toolbarsOnly);
+    GetWebExtensions(profiles, list, toolbarsOnly);
     GetRegisteredFirefoxExtensions(list, toolbarsOnly);
 }

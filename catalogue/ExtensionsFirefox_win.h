@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -115,7 +116,17 @@ void GetProfileFirefoxExtensions(const std::vector<std::wstring>& profiles, TExt
 // default view). A manifest that cannot be read raises FirefoxReadError.
 void GetRegisteredFirefoxExtensions(TExtensionList& list, bool toolbarsOnly);
 
-// The profiles' add-ons, then the registered ones; no de-duplication.
+// A file of an add-on or a profile, whole; raises FirefoxReadError for one
+// that cannot be read or holds more than 16 MiB.
+std::string ReadFirefoxFile(const std::wstring& path);
+
+// A packed add-on whole, read as a copy of it would read it (others may read
+// or delete it meanwhile, not write it); nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadPackedAddOn(const std::wstring& path);
+
+// The profiles' add-ons (the older kind in their "extensions" folders, then
+// the WebExtensions their extensions.json lists), then the registered ones of
+// the older kind; no de-duplication.
 void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly);
 
 inline constexpr wchar_t kFirefoxExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";

@@ -2,6 +2,9 @@
 // (tests/fixtures/firefox, made by scripts/make-firefox-fixtures.sh), laid
 // out where Firefox keeps its profiles in the user's roaming application data.
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +182,43 @@ TEST_F(WebExtensionSourceTest, OneTheUsersRegistryNamesGoesWithItsValue) {
     EXPECT_FALSE(RawRegistry::GetValue(HKEY_CURRENT_USER, key, kNewTab, View::Default32).has_value());
     EXPECT_EQ(Recorded().count(kNewTab), 0u);
     EXPECT_TRUE(fs::exists(Xpi(kHomePage)));
+}
+
+// Firefox's own program folder: an add-on there is listed and goes with the
+// program's rights; a path extensions.json gives anywhere else names nothing.
+TEST_F(WebExtensionSourceTest, OneInFirefoxsProgramFolderOnlyThere) {
+    const std::wstring programFiles = XSystem::GetSpecialFolder(CSIDL_PROGRAM_FILES);
+    ASSERT_FALSE(programFiles.empty());
+    const fs::path firefoxProgram = fs::path(programFiles) / L"Mozilla Firefox";
+    ASSERT_FALSE(fs::exists(firefoxProgram)) << "this machine has a Firefox of its own";
+    const fs::path folder = firefoxProgram / L"browser" / L"extensions";
+    TestFiles::CreatedFolders program;
+    program.Make(folder.wstring());
+    const fs::path file = folder / (kNewTab + L".xpi");
+    fs::rename(Xpi(kNewTab), file);
+    std::string where = XString::ToUtf8(file.wstring());
+    std::string escaped;
+    for (char c : where) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    Rewrite(kNewTab, "\"location\":\"app-profile\"", "\"location\":\"app-global\"");
+    Rewrite(kNewTab, "\"path\":\"", "\"path\":\"" + escaped + "\",\"was\":\"");
+    TExtensionList list = Scan();
+    TWebExtension* newTab = Find(list, kNewTab);
+    ASSERT_TRUE(newTab);
+    EXPECT_EQ(fs::path(newTab->Path), file);
+    EXPECT_TRUE(newTab->Remove()) << XString::ToUtf8(newTab->RemovalReason());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Recorded().count(kNewTab), 0u);
+
+    // The same record naming a file beside Firefox's folder lists nothing.
+    const fs::path beside = temp_.Path() / (kHomePage + L".xpi");
+    fs::rename(Xpi(kHomePage), beside);
+    where = XString::ToUtf8(beside.wstring());
+    escaped.clear();
+    for (char c : where) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    Rewrite(kHomePage, "\"location\":\"app-profile\"", "\"location\":\"app-global\"");
+    Rewrite(kHomePage, "\"path\":\"", "\"path\":\"" + escaped + "\",\"was\":\"");
+    EXPECT_FALSE(Find(Scan(), kHomePage));
+    EXPECT_TRUE(fs::exists(beside));
 }
 
 // What extensions.json says cannot choose what goes: an id that is no plain

@@ -1,0 +1,351 @@
+#include "catalogue/FirefoxWebExtensions_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "catalogue/ChromeRules.h"
+#include "catalogue/ExtensionIcon_win.h"
+#include "catalogue/ExtensionsFirefox_win.h"
+#include "catalogue/FirefoxAddons.h"
+#include "catalogue/FirefoxAddonsEdit.h"
+#include "catalogue/FirefoxRules.h"
+#include "catalogue/FirefoxToolbar.h"
+#include "catalogue/WebExtensionManifest.h"
+#include "catalogue/ZipReader.h"
+#include "system/FileRules.h"
+#include "system/Logger.h"
+#include "system/OpenedFolder_win.h"
+#include "system/UserRights_win.h"
+#include "system/XFile_win.h"
+#include "system/XRegistry_win.h"
+#include "system/XString.h"
+#include "system/XSystem_win.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const FirefoxRules::LowerCase kLower = &XSystem::LowerCase;
+constexpr wchar_t kExtensionsJson[] = L"extensions.json";
+constexpr std::size_t kMaxProfileFile = static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes);
+
+// The files of an add-on, by their path inside it ("manifest.json",
+// "_locales/en/messages.json"): from the packed file, read once into memory,
+// or from the folder.
+class AddOnFiles {
+public:
+    AddOnFiles(const std::wstring& file, bool packed) : file_(file) {
+        if (!packed) return;
+        archive_ = ReadPackedAddOn(file);
+        if (archive_) directory_ = ZipReader::ReadDirectory(*archive_);
+    }
+    bool Readable(bool packed) const { return !packed || directory_.has_value(); }
+
+    std::optional<Bytes> Read(const std::wstring& inside) const {
+        // Only a plain path below the add-on's own root is ever read.
+        std::wstring relative = inside;
+        while (!relative.empty() && (relative.front() == L'/' || relative.front() == L'\\')) relative.erase(0, 1);
+        if (!FileRules::IsPlainRelativePath(relative)) return std::nullopt;
+        if (directory_) {
+            std::string name = XString::ToUtf8(relative);
+            for (char& c : name) c = c == '\\' ? '/' : c;
+            for (const ZipReader::Item& item : directory_->items) {
+                if (item.name != name) continue;
+                ZipReader::Extracted extracted = ZipReader::Extract(*archive_, *directory_, item);
+                if (extracted.fault != ZipReader::Fault::None) return std::nullopt;
+                return std::move(extracted.data);
+            }
+            return std::nullopt;
+        }
+        if (archive_) return std::nullopt;
+        std::wstring path = file_ + relative;
+        for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+        if (!XFile::FileExists(path)) return std::nullopt;
+        try {
+            const std::string text = ReadFirefoxFile(path);
+            return Bytes(text.begin(), text.end());
+        } catch (const FirefoxReadError&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::wstring file_;
+    std::optional<Bytes> archive_;
+    std::optional<ZipReader::Directory> directory_;
+};
+
+// Where Firefox found the add-on, and the folder it lies in when Firefox
+// itself chose the name (the add-on's id, packed or not).
+struct Found {
+    TWebExtension::Place place;
+    std::wstring folder;  // the folder that holds "<id>.xpi" or "<id>\"; empty when the registry names it
+    HKEY registryRoot = nullptr;
+};
+
+// The "browser\extensions" folder of a Firefox installed in a program-files
+// folder that holds the path extensions.json gives; nothing for any other
+// place. The file is the user's: only the machine's own folders are believed.
+std::optional<std::wstring> ProgramExtensionsFolder(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || FileRules::IsNetworkOrDevicePath(path)) return std::nullopt;
+    const std::wstring folder = path.substr(0, cut + 1);
+    // The system's program-files folders as this process sees them, and the
+    // machine's own in both views (a 32-bit process sees "Program Files
+    // (x86)" where a 64-bit Firefox is not).
+    std::vector<std::wstring> programFolders{XSystem::GetSpecialFolder(CSIDL_PROGRAM_FILES),
+                                             XSystem::GetSpecialFolder(CSIDL_PROGRAM_FILESX86)};
+    for (const bool view64 : {false, true}) {
+        if (view64 && !XSystem::Is64BitWindows()) break;
+        for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
+            programFolders.push_back(XRegistry::ReadString(
+                HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", name, view64));
+        }
+    }
+    for (std::wstring programFiles : programFolders) {
+        if (programFiles.empty()) continue;
+        XString::AddBackslash(programFiles);
+        const std::wstring candidate = programFiles + L"Mozilla Firefox\\browser\\extensions\\";
+        if (FileRules::IsSameFolder(folder, candidate, kLower)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<Found> WhereFound(const FirefoxAddons::Addon& addon, const std::wstring& profile) {
+    using Place = TWebExtension::Place;
+    const std::wstring& location = addon.location;
+    if (location == L"app-profile") return Found{Place::Profile, profile + L"extensions\\"};
+    if (location == L"app-system-user") {
+        const std::wstring appData = XSystem::GetAppDataFolder();
+        if (appData.empty()) return std::nullopt;
+        return Found{Place::UserFolder, appData + kFirefoxUserExtensions};
+    }
+    if (location == L"winreg-app-user") return Found{Place::UserRegistry, {}, HKEY_CURRENT_USER};
+    if (location == L"winreg-app-global") return Found{Place::MachineRegistry, {}, HKEY_LOCAL_MACHINE};
+    if (location == L"app-global") {
+        if (const auto folder = ProgramExtensionsFolder(addon.path)) return Found{Place::ProgramFolder, *folder};
+    }
+    return std::nullopt;
+}
+
+// The add-on's packed file or folder, and the folder it may be deleted from.
+bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension::Places& places) {
+    if (!found.folder.empty()) {
+        // Firefox names the file by the id: an id that is no plain file name names nothing.
+        if (!ZipReader::IsPlainFileName(XString::ToUtf8(addon.id)) || !FirefoxRules::IsAddOnEntry(addon.id))
+            return false;
+        if (XFile::FileExists(found.folder + addon.id + L".xpi")) {
+            places.file = found.folder + addon.id + L".xpi";
+            places.packed = true;
+        } else if (XFile::FolderExists(found.folder + addon.id)) {
+            places.file = found.folder + addon.id + L"\\";
+        } else {
+            return false;  // gone: Firefox drops it at its next start
+        }
+        places.removalRoot = XFile::KeepRoot(found.folder);
+        return true;
+    }
+    // Another program named it in the registry: the value is what counts.
+    std::wstring path;
+    try {
+        path = XRegistry::ReadString(found.registryRoot, kFirefoxExtensionsKey, addon.id, false);
+    } catch (...) {
+        return false;
+    }
+    if (path.empty() || FileRules::IsNetworkOrDevicePath(path)) return false;
+    places.packed = XFile::FileExists(path);
+    if (!places.packed) {
+        if (!XFile::FolderExists(path)) return false;
+        XString::AddBackslash(path);
+    }
+    places.file = path;
+    // It goes only from the folder that holds it, never with a profile, the
+    // Firefox folder or a drive.
+    std::vector<std::wstring> kept = GetFirefoxProfiles();
+    const std::wstring appData = XSystem::GetAppDataFolder();
+    if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
+    std::wstring bare = path;
+    if (!places.packed) bare.pop_back();
+    if (const auto root = FirefoxRules::RegisteredRemovalRoot(bare, kept, kLower)) {
+        places.removalRoot = XFile::KeepRoot(*root);
+    }
+    return true;
+}
+
+std::unique_ptr<TWebExtension> MakeEntry(const FirefoxAddons::Addon& addon, const std::wstring& profile,
+                                         const XFile::KeptRoot& profileRoot, const std::wstring& profileName,
+                                         const std::optional<std::set<std::wstring>>& placed) {
+    const std::optional<Found> found = WhereFound(addon, profile);
+    if (!found) return nullptr;
+    TWebExtension::Places places;
+    places.place = found->place;
+    places.profileFolder = profileRoot;
+    places.profileName = profileName;
+    places.byPolicy = addon.byPolicy;
+    if (!Locate(addon, *found, places)) return nullptr;
+
+    const AddOnFiles files(places.file, places.packed);
+    if (!files.Readable(places.packed)) return nullptr;
+    const std::optional<Bytes> manifestFile = files.Read(L"manifest.json");
+    if (!manifestFile) return nullptr;  // an older add-on, or none that can be read
+    std::optional<FirefoxAddons::WebExtensionManifest> manifest =
+        FirefoxAddons::ParseWebExtensionManifest(*manifestFile);
+    if (!manifest) return nullptr;
+    if (const auto locale = FirefoxAddons::MessagesFolder(*manifest)) {
+        if (const auto messages = files.Read(L"_locales/" + *locale + L"/messages.json"))
+            FirefoxAddons::Localize(*manifest, *messages);
+    }
+    // Firefox's own record has the name translated when the manifest's
+    // placeholder found no message here.
+    std::wstring name = manifest->name;
+    if (name.empty() || ChromeRules::MessageName(name)) name = addon.name.empty() ? name : addon.name;
+    std::wstring description = manifest->description;
+    if (ChromeRules::MessageName(description) && !addon.description.empty()) description = addon.description;
+
+    auto entry = std::make_unique<TWebExtension>(addon.id, std::move(places));
+    entry->Name = name;
+    entry->SetDescription(description);
+    FirefoxAddons::ToolbarFacts facts;
+    facts.widgetPlaced = placed && placed->count(FirefoxAddons::WidgetId(addon.id)) > 0;
+    facts.overridesSearchOrHome = manifest->overridesSearchOrHome;
+    facts.overridesNewTab = manifest->overridesNewTab;
+    facts.name = name;
+    entry->IsToolbar = FirefoxAddons::IsToolbar(facts);
+    if (addon.byPolicy) entry->Name += kByPolicy;
+    if (!profileName.empty()) entry->Name += L" (" + profileName + L")";
+
+    const std::wstring icon = FirefoxAddons::ChooseWebExtensionIcon(manifest->icons);
+    if (!icon.empty()) {
+        if (const auto picture = files.Read(icon)) {
+            if (auto loaded = LoadEntryIconFromBytes(FirefoxRules::FileName(icon), *picture))
+                entry->Icon = std::move(*loaded);
+        }
+    }
+    return entry;
+}
+
+// The profile's name as the list shows it: its folder's own name.
+std::wstring ProfileName(const std::wstring& profile) {
+    std::wstring folder = profile;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return FirefoxRules::FileName(folder);
+}
+
+}  // namespace
+
+TWebExtension::TWebExtension(std::wstring id, Places places)
+    : TExtension(ttFirefox), FId(std::move(id)), FPlaces(std::move(places)) {
+    Path = FPlaces.file;
+}
+
+bool TWebExtension::EditExtensionsJson() {
+    const OpenedFolder folder(FPlaces.profileFolder);
+    const std::wstring path = FPlaces.profileFolder.path + kExtensionsJson;
+    if (!folder.IsOpen()) {
+        Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + FPlaces.profileFolder.path);
+        return false;
+    }
+    const std::optional<Bytes> text = folder.Read(kExtensionsJson, kMaxProfileFile);
+    if (!text) return true;  // no record left to edit: Firefox rebuilds it
+    FirefoxAddons::AddonsEdit edit;
+    try {
+        edit = FirefoxAddons::RemoveAddon(*text, XString::ToUtf8(FId));
+    } catch (const ChromeRules::PreferencesReadError&) {
+        Refuse(ERROR_INVALID_DATA, L"cannot read " + path + L" (not a list of add-ons)");
+        return false;
+    }
+    if (!edit.changed) return true;
+    if (!folder.CanWrite(kExtensionsJson) || folder.Replace(kExtensionsJson, edit.bytes) != XFile::ReplaceOutcome::Replaced) {
+        Refuse(ERROR_WRITE_FAULT, L"cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+bool TWebExtension::Remove() {
+    Refuse(0, {});
+    if (FPlaces.byPolicy) {
+        Refuse(ERROR_NOT_SUPPORTED, kByPolicyReason);
+        return false;
+    }
+    if (FPlaces.removalRoot.path.empty()) {
+        Refuse(ERROR_ACCESS_DENIED, L"no safe place to delete it from: " + FPlaces.file);
+        return false;
+    }
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const bool machinePlace = FPlaces.place == Place::MachineRegistry || FPlaces.place == Place::ProgramFolder;
+    const bool usersPlace = !machinePlace || access.InsideProfile(FPlaces.file);
+    {
+        const UserRights::ActAsUser scope(
+            access, access.ForChange(usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN,
+                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return false;
+        }
+        const XFile::DeleteResult deleted = FPlaces.packed
+                                                ? XFile::DeleteFileInside(FPlaces.file, FPlaces.removalRoot)
+                                                : XFile::DeleteFolderInside(FPlaces.file, FPlaces.removalRoot);
+        const bool stillThere = FPlaces.packed ? XFile::FileExists(FPlaces.file) : XFile::FolderExists(FPlaces.file);
+        if (stillThere) {
+            // Firefox would load it again: nothing else is changed.
+            if (!deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+            } else {
+                Refuse(ERROR_ACCESS_DENIED, L"cannot delete " + FPlaces.file);
+            }
+            return false;
+        }
+        if (FPlaces.place == Place::UserRegistry) XRegistry::DeleteValue(HKEY_CURRENT_USER, kFirefoxExtensionsKey, FId);
+    }
+    if (FPlaces.place == Place::MachineRegistry) XRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, FId);
+    // The profile's record is the user's, whoever installed the add-on.
+    const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+    if (!scope.Allowed()) {
+        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+        return false;
+    }
+    return EditExtensionsJson();
+}
+
+void GetWebExtensions(const std::vector<std::wstring>& profiles, TExtensionList& list, bool toolbarsOnly) {
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    for (std::wstring profile : profiles) {
+        // profiles.ini keeps its slashes; the paths shown have one kind.
+        std::replace(profile.begin(), profile.end(), L'/', L'\\');
+        const UserRights::ActAsUser scope(access, access.ForRead(UserRights::Place::User, profile));
+        if (!scope.Allowed()) {
+            NoteSkippedPlace(profile);
+            continue;
+        }
+        const XFile::KeptRoot profileRoot = XFile::KeepRoot(profile);
+        const OpenedFolder folder(profileRoot);
+        if (!folder.IsOpen()) continue;
+        const std::optional<Bytes> json = folder.Read(kExtensionsJson, kMaxProfileFile);
+        if (!json) continue;  // a profile Firefox never started, or one too large to be Firefox's
+        const std::optional<std::vector<FirefoxAddons::Addon>> addons = FirefoxAddons::ParseAddons(*json);
+        if (!addons) {
+            Logger::Log(L"GetWebExtensions: not a list of add-ons: " + profile + kExtensionsJson);
+            continue;
+        }
+        std::optional<std::set<std::wstring>> placed;
+        if (const std::optional<Bytes> prefs = folder.Read(L"prefs.js", kMaxProfileFile))
+            placed = FirefoxAddons::PlacedWidgets(*prefs);
+        const std::wstring profileName = profiles.size() > 1 ? ProfileName(profile) : std::wstring();
+        for (const FirefoxAddons::Addon& addon : *addons) {
+            if (!FirefoxAddons::IsTaken(addon)) continue;
+            try {
+                std::unique_ptr<TWebExtension> entry = MakeEntry(addon, profile, profileRoot, profileName, placed);
+                if (entry && (entry->IsToolbar || !toolbarsOnly)) list.push_back(std::move(entry));
+            } catch (...) {
+                // One add-on that cannot be read costs only itself.
+                Logger::LogCaught(L"GetWebExtensions: " + addon.id + L": ");
+            }
+        }
+    }
+}
