@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -133,8 +134,17 @@ std::optional<Found> WhereFound(const FirefoxAddons::Addon& addon, const std::ws
     return std::nullopt;
 }
 
+// The folders add-ons may be deleted from, each resolved once a scan.
+using KeptRoots = std::map<std::wstring, XFile::KeptRoot>;
+
+const XFile::KeptRoot& KeptRootOf(const std::wstring& folder, KeptRoots& kept) {
+    auto found = kept.find(folder);
+    if (found == kept.end()) found = kept.emplace(folder, XFile::KeepRoot(folder)).first;
+    return found->second;
+}
+
 // The add-on's packed file or folder, and the folder it may be deleted from.
-bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension::Places& places) {
+bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension::Places& places, KeptRoots& kept) {
     if (!found.folder.empty()) {
         // Firefox names the file by the id: an id that is no plain file name names nothing.
         if (!ZipReader::IsPlainFileName(XString::ToUtf8(addon.id)) || !FirefoxRules::IsAddOnEntry(addon.id))
@@ -147,7 +157,7 @@ bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension
         } else {
             return false;  // gone: Firefox drops it at its next start
         }
-        places.removalRoot = XFile::KeepRoot(found.folder);
+        places.removalRoot = KeptRootOf(found.folder, kept);
         return true;
     }
     // Another program named it in the registry: the value is what counts.
@@ -166,20 +176,23 @@ bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension
     places.file = path;
     // It goes only from the folder that holds it, never with a profile, the
     // Firefox folder or a drive.
-    std::vector<std::wstring> kept = GetFirefoxProfiles();
+    std::vector<std::wstring> guarded = GetFirefoxProfiles();
     const std::wstring appData = XSystem::GetAppDataFolder();
-    if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
+    if (!appData.empty()) guarded.push_back(appData + L"Mozilla\\Firefox\\");
     std::wstring bare = path;
     if (!places.packed) bare.pop_back();
-    if (const auto root = FirefoxRules::RegisteredRemovalRoot(bare, kept, kLower)) {
-        places.removalRoot = XFile::KeepRoot(*root);
+    if (const auto root = FirefoxRules::RegisteredRemovalRoot(bare, guarded, kLower)) {
+        places.removalRoot = KeptRootOf(*root, kept);
     }
     return true;
 }
 
+// The entry of an add-on, judged; its icon is loaded only for an entry the
+// list keeps (decoding pictures is most of a scan's time).
 std::unique_ptr<TWebExtension> MakeEntry(const FirefoxAddons::Addon& addon, const std::wstring& profile,
                                          const XFile::KeptRoot& profileRoot, const std::wstring& profileName,
-                                         const std::optional<std::set<std::wstring>>& placed) {
+                                         const std::optional<std::set<std::wstring>>& placed, bool toolbarsOnly,
+                                         KeptRoots& kept) {
     const std::optional<Found> found = WhereFound(addon, profile);
     if (!found) return nullptr;
     TWebExtension::Places places;
@@ -187,7 +200,7 @@ std::unique_ptr<TWebExtension> MakeEntry(const FirefoxAddons::Addon& addon, cons
     places.profileFolder = profileRoot;
     places.profileName = profileName;
     places.byPolicy = addon.byPolicy;
-    if (!Locate(addon, *found, places)) return nullptr;
+    if (!Locate(addon, *found, places, kept)) return nullptr;
 
     const AddOnFiles files(places.file, places.packed);
     if (!files.Readable(places.packed)) return nullptr;
@@ -216,6 +229,7 @@ std::unique_ptr<TWebExtension> MakeEntry(const FirefoxAddons::Addon& addon, cons
     facts.overridesNewTab = manifest->overridesNewTab;
     facts.name = name;
     entry->IsToolbar = FirefoxAddons::IsToolbar(facts);
+    if (toolbarsOnly && !entry->IsToolbar) return nullptr;
     if (addon.byPolicy) entry->Name += kByPolicy;
     if (!profileName.empty()) entry->Name += L" (" + profileName + L")";
 
@@ -337,11 +351,13 @@ void GetWebExtensions(const std::vector<std::wstring>& profiles, TExtensionList&
         if (const std::optional<Bytes> prefs = folder.Read(L"prefs.js", kMaxProfileFile))
             placed = FirefoxAddons::PlacedWidgets(*prefs);
         const std::wstring profileName = profiles.size() > 1 ? ProfileName(profile) : std::wstring();
+        KeptRoots kept;
         for (const FirefoxAddons::Addon& addon : *addons) {
             if (!FirefoxAddons::IsTaken(addon)) continue;
             try {
-                std::unique_ptr<TWebExtension> entry = MakeEntry(addon, profile, profileRoot, profileName, placed);
-                if (entry && (entry->IsToolbar || !toolbarsOnly)) list.push_back(std::move(entry));
+                std::unique_ptr<TWebExtension> entry =
+                    MakeEntry(addon, profile, profileRoot, profileName, placed, toolbarsOnly, kept);
+                if (entry) list.push_back(std::move(entry));
             } catch (...) {
                 // One add-on that cannot be read costs only itself.
                 Logger::LogCaught(L"GetWebExtensions: " + addon.id + L": ");

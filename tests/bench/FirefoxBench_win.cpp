@@ -2,7 +2,11 @@
 // each (one in four packed, one in ten a toolbar with an icon). It prints the
 // scan's time and peak memory next to a plain walk that only lists the same
 // folders and reads the same files (manifests, XUL files, packed archives
-// whole) without judging anything, and the ratio of the two.
+// whole) without judging anything, and the ratio of the two. Then the same
+// for today's Firefox: 20 profiles with 50 packed WebExtensions each, listed
+// in each profile's extensions.json, one in ten with its button on the
+// toolbar, next to a walk that reads extensions.json, prefs.js and every
+// packed file whole.
 //
 //   firefox_bench [rounds]      (default 5; builds the tree, measures, deletes it)
 
@@ -21,6 +25,7 @@
 
 #include "bench/BenchSupport_win.h"
 #include "catalogue/ExtensionsFirefox_win.h"
+#include "catalogue/FirefoxWebExtensions_win.h"
 #include "support/IconFixtures_win.h"
 #include "support/TempFolder_win.h"
 #include "support/ZipWriter.h"
@@ -121,6 +126,56 @@ Tree Build(const fs::path& root, const std::string& png) {
     return tree;
 }
 
+// Today's Firefox: each profile's extensions.json names its packed
+// WebExtensions, and prefs.js places one in ten on the toolbar.
+Tree BuildWebExtensions(const fs::path& root, const std::string& png) {
+    Tree tree;
+    tree.firefox = (root / L"WebFirefox").wstring() + L"\\";
+    std::string ini = "[General]\nStartWithLastProfile=1\n\n";
+    for (int p = 0; p < kProfiles; ++p) {
+        const std::string folder = "Profiles/web" + std::to_string(p) + ".default";
+        ini += "[Profile" + std::to_string(p) + "]\nName=web" + std::to_string(p) + "\nIsRelative=1\nPath=" + folder +
+               "\n\n";
+        const fs::path profile = fs::path(tree.firefox) / folder;
+        fs::create_directories(profile / L"extensions");
+        std::string addons, placed;
+        for (int i = 0; i < kAddOnsPerProfile; ++i) {
+            const int k = p * kAddOnsPerProfile + i;
+            const bool toolbar = k % 10 == 0;
+            tree.toolbars += toolbar;
+            const std::string id = "web" + std::to_string(k) + "@bench.example";
+            ZipWriter zip;
+            zip.Add("manifest.json", "{\"manifest_version\":2,\"name\":\"__MSG_name__\",\"description\":"
+                                     "\"__MSG_description__\",\"version\":\"1.0\",\"default_locale\":\"en\","
+                                     "\"browser_action\":{\"default_area\":\"navbar\"},\"icons\":{\"16\":"
+                                     "\"icons/16.png\",\"32\":\"icons/32.png\",\"48\":\"icons/48.png\"},"
+                                     "\"browser_specific_settings\":{\"gecko\":{\"id\":\"" + id + "\"}}}");
+            zip.Add("_locales/en/messages.json", "{\"name\":{\"message\":\"Bench WebExtension " + std::to_string(k) +
+                                                     "\"},\"description\":{\"message\":\"A benchmark add-on.\"}}");
+            zip.Add("_locales/de/messages.json", "{\"name\":{\"message\":\"Erweiterung\"}}");
+            for (const char* size : {"16", "32", "48"}) zip.Add(std::string("icons/") + size + ".png", png, false);
+            for (int j = 0; j < 20; ++j) zip.Add("scripts/part" + std::to_string(j) + ".js", Xul(false));
+            const std::vector<std::uint8_t> bytes = zip.Finish();
+            const fs::path file = profile / L"extensions" / (id + ".xpi");
+            WriteFile(file, std::string(bytes.begin(), bytes.end()));
+            std::string path;
+            for (char c : file.string()) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            addons += std::string(i ? "," : "") + "{\"id\":\"" + id + "\",\"version\":\"1.0\",\"type\":\"extension\","
+                      "\"defaultLocale\":{\"name\":\"Bench WebExtension " + std::to_string(k) +
+                      "\"},\"active\":true,\"path\":\"" + path + "\",\"installTelemetryInfo\":{\"source\":"
+                      "\"app-profile\",\"method\":\"sideload\"},\"location\":\"app-profile\"}";
+            if (toolbar) placed += ",\\\"web" + std::to_string(k) + "_bench_example-browser-action\\\"";
+        }
+        WriteFile(profile / L"extensions.json", "{\"schemaVersion\":37,\"addons\":[" + addons + "]}");
+        WriteFile(profile / L"prefs.js", "user_pref(\"browser.uiCustomization.state\", \"{\\\"placements\\\":"
+                                         "{\\\"nav-bar\\\":[\\\"urlbar-container\\\"" + placed +
+                                         "],\\\"unified-extensions-area\\\":[]}}\");\n");
+    }
+    WriteFile(fs::path(tree.firefox) / L"profiles.ini", ini);
+    tree.profiles = GetFirefoxProfiles(tree.firefox);
+    return tree;
+}
+
 size_t ReadWhole(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -173,6 +228,24 @@ size_t Scan(const Tree& tree) {
     return list.size();
 }
 
+// What the WebExtension scan reads, without its decisions: profiles.ini, each
+// profile's extensions.json and prefs.js, every packed file once whole.
+size_t PlainWebWalk(const Tree& tree) {
+    size_t bytes = ReadWhole(tree.firefox + L"profiles.ini");
+    for (const std::wstring& profile : tree.profiles) {
+        bytes += ReadWhole(profile + L"extensions.json") + ReadWhole(profile + L"prefs.js");
+        const std::wstring extensions = profile + L"extensions\\";
+        ListFolder(extensions + L"*.xpi", [&](const std::wstring& name, bool) { bytes += ReadWhole(extensions + name); });
+    }
+    return bytes;
+}
+
+size_t WebScan(const Tree& tree) {
+    TExtensionList list;
+    GetWebExtensions(GetFirefoxProfiles(tree.firefox), list, true);
+    return list.size();
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -185,6 +258,8 @@ int wmain(int argc, wchar_t** argv) {
         tree.firefox = firefox;
         tree.profiles = GetFirefoxProfiles(firefox);
         if (std::wcscmp(side, L"walk") == 0) return RunSide(rounds, [&] { PlainWalk(tree); });
+        if (std::wcscmp(side, L"webwalk") == 0) return RunSide(rounds, [&] { PlainWebWalk(tree); });
+        if (std::wcscmp(side, L"webscan") == 0) return RunSide(rounds, [&] { WebScan(tree); });
         return RunSide(rounds, [&] { Scan(tree); });
     }
     TempFolder root;
@@ -224,5 +299,19 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  ratio scan/walk: time %.2f, peak memory %.2f\n", scanMs / bareMs, scanPeak / barePeak);
     PrintSidePeaks("plain walk", SidePeakMiB(rounds, L"walk", tree.firefox), "scan",
                    SidePeakMiB(rounds, L"scan", tree.firefox));
-    return entries == static_cast<size_t>(tree.toolbars) ? 0 : 1;
+
+    const Tree web = BuildWebExtensions(root.Path(), png);
+    size_t webBytes = PlainWebWalk(web);
+    const double webBareMs = MedianMs(rounds, [&] { webBytes = PlainWebWalk(web); });
+    size_t webEntries = WebScan(web);
+    const double webScanMs = MedianMs(rounds, [&] { webEntries = WebScan(web); });
+    std::printf("WebExtensions: %d profiles x %d packed add-ons in extensions.json (%d on the toolbar), %d rounds\n",
+                kProfiles, kAddOnsPerProfile, web.toolbars, rounds);
+    std::printf("  plain walk: median %8.1f ms (%zu bytes read)\n", webBareMs, webBytes);
+    std::printf("  scan:       median %8.1f ms (%zu toolbars listed)\n", webScanMs, webEntries);
+    std::printf("  ratio scan/walk: time %.2f\n", webScanMs / webBareMs);
+    PrintSidePeaks("plain walk", SidePeakMiB(rounds, L"webwalk", web.firefox), "scan",
+                   SidePeakMiB(rounds, L"webscan", web.firefox));
+    const bool listed = entries == static_cast<size_t>(tree.toolbars) && webEntries == static_cast<size_t>(web.toolbars);
+    return listed ? 0 : 1;
 }
