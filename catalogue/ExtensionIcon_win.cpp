@@ -1,12 +1,14 @@
 #include "catalogue/ExtensionIcon_win.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "catalogue/IconRules.h"
 #include "catalogue/PictureHeader.h"
+#include "catalogue/PngPicture.h"
 #include "system/GdiPlus_win.h"
 #include "system/Logger.h"
 #include "system/XFile_win.h"
@@ -14,8 +16,8 @@
 namespace {
 
 // Keeps a GDI object selected into a device context for its lifetime and puts
-// the previous one back, so the object is free again (for CreateIconIndirect
-// and for its own deletion) once the scope ends.
+// the previous one back, so the object is free again for its own deletion
+// once the scope ends.
 class Selection {
 public:
     Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {
@@ -29,8 +31,6 @@ private:
     HDC dc_;
     HGDIOBJ previous_;
 };
-
-HBITMAP AsBitmap(const UniqueGdiObj& object) noexcept { return static_cast<HBITMAP>(object.Get()); }
 
 // A top-down DIB section of the given size and depth; throws when GDI has no room for it.
 UniqueGdiObj CreateDib(int width, int height, WORD bitCount) {
@@ -127,10 +127,9 @@ bool HeaderAllowsDecoding(std::span<const std::uint8_t> bytes, const std::wstrin
     return false;
 }
 
-// The picture in these bytes; nothing when GDI+ cannot read or decode it, or
-// when their header declares more than an icon's worth of pixels.
-std::optional<DrawnPicture> DrawPictureBytes(std::span<const std::uint8_t> bytes, const std::wstring& name) {
-    if (!HeaderAllowsDecoding(bytes, name)) return std::nullopt;
+// The picture in these bytes, whose header was checked; nothing when GDI+
+// cannot read or decode it.
+std::optional<DrawnPicture> DrawPictureBytes(std::span<const std::uint8_t> bytes) {
     // Without GDI+ no file is a picture.
     const GdiPlus::Api* gdiplus = GdiPlus::Started();
     if (!gdiplus) return std::nullopt;
@@ -139,41 +138,70 @@ std::optional<DrawnPicture> DrawPictureBytes(std::span<const std::uint8_t> bytes
     return DrawPicture(gdiplus, picture.Get());
 }
 
-// The picture in the file, read once: GDI+ decodes the very bytes whose
-// header was checked, never a file changed in between.
-std::optional<DrawnPicture> DrawPicture(const std::wstring& file) {
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadPictureFile(file);
-    if (!bytes) return std::nullopt;
-    return DrawPictureBytes(*bytes, file);
-}
-
-// The drawn picture stretched into an entry-sized icon. The colour bitmap has
-// no alpha channel and the mask is all black, so every pixel is opaque; the
-// stretch drops or repeats rows and columns and never blends colours.
-UniqueHIcon IconFromPicture(const DrawnPicture& picture) {
-    constexpr int size = IconRules::EntryIconSize;
-    UniqueGdiObj colour = CreateDib(size, size, 24);
-    const std::vector<BYTE> black(size * size / 8, 0);
-    UniqueGdiObj mask(CreateBitmap(size, size, 1, 1, black.data()));
-    if (!mask) throw std::runtime_error("CreateBitmap failed");
-    {
-        UniqueMemoryDc source = CreateMemoryDc();
-        UniqueMemoryDc target = CreateMemoryDc();
-        Selection sourceSelected(source.Get(), picture.bitmap.Get());
-        Selection targetSelected(target.Get(), colour.Get());
-        SetStretchBltMode(target.Get(), COLORONCOLOR);
-        if (!StretchBlt(target.Get(), 0, 0, size, size, source.Get(), 0, 0, picture.width, picture.height,
-                        SRCCOPY)) {
-            throw std::runtime_error("StretchBlt failed");
+// An entry-sized icon of these colours (0x00RRGGBB, row by row from the top),
+// every pixel opaque. Made in one call from the form an icon has inside a
+// program, which costs a fraction of building bitmaps and joining them.
+UniqueHIcon IconFromColours(const std::vector<std::uint32_t>& colours) {
+    constexpr size_t size = IconRules::EntryIconSize;
+    if (colours.size() != size * size) return {};
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = static_cast<LONG>(size);
+    header.biHeight = static_cast<LONG>(2 * size);  // the colours, then the mask
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    // Rows from the bottom up. The fourth byte stays 0: without an alpha
+    // channel the mask decides, and the mask (1 bit a pixel, rows padded to
+    // DWORDs) is all 0, every pixel shown.
+    const size_t maskStride = (size + 31) / 32 * 4;
+    std::vector<BYTE> image(sizeof(header) + size * size * 4 + size * maskStride, 0);
+    std::memcpy(image.data(), &header, sizeof(header));
+    BYTE* pixels = image.data() + sizeof(header);
+    for (size_t y = 0; y < size; ++y) {
+        for (size_t x = 0; x < size; ++x) {
+            const std::uint32_t colour = colours[y * size + x];
+            BYTE* out = pixels + ((size - 1 - y) * size + x) * 4;
+            out[0] = static_cast<BYTE>(colour);
+            out[1] = static_cast<BYTE>(colour >> 8);
+            out[2] = static_cast<BYTE>(colour >> 16);
         }
     }
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = AsBitmap(mask);
-    info.hbmColor = AsBitmap(colour);
-    UniqueHIcon icon(CreateIconIndirect(&info));
-    if (!icon) throw std::runtime_error("CreateIconIndirect failed");
+    UniqueHIcon icon(CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x00030000,
+                                              static_cast<int>(size), static_cast<int>(size), LR_DEFAULTCOLOR));
+    if (!icon) throw std::runtime_error("CreateIconFromResourceEx failed");
     return icon;
+}
+
+// The pixels GDI+ drew, every one opaque: drawn over the cleared bitmap,
+// whatever was see-through in the picture is black there already.
+PngPicture::Pixels PixelsOf(const DrawnPicture& drawn) {
+    GdiFlush();
+    DIBSECTION section{};
+    if (GetObjectW(drawn.bitmap.Get(), sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits)
+        throw std::runtime_error("no bits in a drawn picture");
+    PngPicture::Pixels pixels;
+    pixels.width = static_cast<std::uint32_t>(drawn.width);
+    pixels.height = static_cast<std::uint32_t>(drawn.height);
+    const auto* bits = static_cast<const std::uint32_t*>(section.dsBm.bmBits);  // top-down, 32 bits a pixel
+    pixels.argb.assign(bits, bits + static_cast<size_t>(drawn.width) * static_cast<size_t>(drawn.height));
+    for (std::uint32_t& pixel : pixels.argb) pixel |= 0xFF000000u;
+    return pixels;
+}
+
+// The entry icon of a picture's bytes, the picture stretched to the entry's
+// size (rows and columns dropped or repeated, colours never blended). A PNG
+// in one of the forms icons are written in is read here from its own pixels,
+// in microseconds where GDI+ takes milliseconds; GDI+ reads every other.
+std::optional<UniqueHIcon> PictureIcon(std::span<const std::uint8_t> bytes, const std::wstring& name) {
+    if (!HeaderAllowsDecoding(bytes, name)) return std::nullopt;
+    std::optional<PngPicture::Pixels> pixels = PngPicture::Decode(bytes);
+    if (!pixels) {
+        const std::optional<DrawnPicture> drawn = DrawPictureBytes(bytes);
+        if (!drawn) return std::nullopt;
+        pixels = PixelsOf(*drawn);
+    }
+    return IconFromColours(PngPicture::OverBlack(*pixels, IconRules::EntryIconSize));
 }
 
 // Width and height of an icon; a monochrome icon's mask holds both halves.
@@ -271,7 +299,10 @@ UniqueHIcon LoadEntryIcon(const std::wstring& file) {
     case IconRules::IconSource::ProgramFile:
         return KeepIfEntrySized(LargeIconOf(file, true));
     case IconRules::IconSource::Picture:
-        if (std::optional<DrawnPicture> picture = DrawPicture(file)) return IconFromPicture(*picture);
+        if (const std::optional<std::vector<std::uint8_t>> bytes = ReadPictureFile(file)) {
+            // The very bytes whose header is checked are decoded, never a file changed in between.
+            if (std::optional<UniqueHIcon> icon = PictureIcon(*bytes, file)) return std::move(*icon);
+        }
         break;
     case IconRules::IconSource::Other:
         break;
@@ -287,6 +318,5 @@ std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std:
         return KeepIfEntrySized(std::move(*icon));
     }
     if (source != IconRules::IconSource::Picture) return std::nullopt;
-    if (std::optional<DrawnPicture> drawn = DrawPictureBytes(bytes, name)) return IconFromPicture(*drawn);
-    return std::nullopt;
+    return PictureIcon(bytes, name);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/IconRules.h"
+#include "catalogue/PngPicture.h"
 #include "catalogue/ZipReader.h"
 #include "support/Bitmaps_win.h"
 #include "support/ChildProcess_win.h"
@@ -21,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/IconFixtures_win.h"
 #include "support/TempFolder_win.h"
+#include "system/GdiPlus_win.h"
 #include "system/XFile_win.h"
 
 namespace fs = std::filesystem;
@@ -567,6 +569,63 @@ TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {
         }
     }
     EXPECT_GE(pictures, 20) << "the real add-ons hold many pictures";
+}
+
+// The PNG decoder against GDI+ on the pictures real add-ons and the real
+// browser carry: the same pixels, alpha and all, for every picture the
+// decoder reads. Most of them it reads; the rest go to GDI+ anyway.
+TEST(EntryIconFromBytes, ThePngDecoderReadsRealPicturesAsGdiPlusDoes) {
+    ASSERT_TRUE(GdiPlus::Started());
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures;
+    for (const auto& file : fs::recursive_directory_iterator(fs::path(QUILLMERE_TEST_FIXTURES))) {
+        if (file.path().extension() != L".png") continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        pictures.emplace_back(file.path().filename().string(), std::vector<std::uint8_t>{
+                                  std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    for (const auto& file : fs::directory_iterator(fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi")) {
+        if (file.path().extension() != L".xpi") continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::vector<std::uint8_t> archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::optional<ZipReader::Directory> directory = ZipReader::ReadDirectory(archive);
+        if (!directory) continue;
+        for (const ZipReader::Item& item : directory->items) {
+            if (item.name.size() < 4 || item.name.substr(item.name.size() - 4) != ".png") continue;
+            ZipReader::Extracted extracted = ZipReader::Extract(archive, *directory, item);
+            if (extracted.fault == ZipReader::Fault::None)
+                pictures.emplace_back(file.path().filename().string() + " " + item.name, std::move(extracted.data));
+        }
+    }
+    int compared = 0;
+    for (const auto& [name, bytes] : pictures) {
+        SCOPED_TRACE(name);
+        const std::optional<PngPicture::Pixels> ours = PngPicture::Decode(bytes);
+        if (!ours) continue;
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        ASSERT_NE(memory, nullptr);
+        std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        IStream* stream = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(memory, TRUE, &stream), S_OK);
+        Gdiplus::Bitmap theirs(stream);
+        stream->Release();
+        ASSERT_EQ(theirs.GetLastStatus(), Gdiplus::Ok) << "GDI+ cannot read what the decoder read";
+        ASSERT_EQ(theirs.GetWidth(), ours->width);
+        ASSERT_EQ(theirs.GetHeight(), ours->height);
+        int differing = 0;
+        for (std::uint32_t y = 0; y < ours->height; ++y) {
+            for (std::uint32_t x = 0; x < ours->width; ++x) {
+                Gdiplus::Color colour;
+                theirs.GetPixel(static_cast<INT>(x), static_cast<INT>(y), &colour);
+                const std::uint32_t mine = ours->argb[y * ours->width + x];
+                // A clear pixel has no colour worth comparing.
+                if (colour.GetValue() != mine && !(colour.GetAlpha() == 0 && (mine >> 24) == 0)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        ++compared;
+    }
+    EXPECT_GE(compared, 20) << "of " << pictures.size() << " real pictures";
 }
 
 }  // namespace
