@@ -73,6 +73,7 @@ constexpr ULONG kNonDirectoryFile = 0x40;
 constexpr ULONG kOpenReparsePoint = 0x200000;
 
 using SetInformationFn = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
+using QueryInformationFn = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
 using CreateFileFn = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatus*, LARGE_INTEGER*, ULONG, ULONG,
                                   ULONG, ULONG, void*, ULONG);
 using QueryDirectoryFn = LONG(NTAPI*)(HANDLE, HANDLE, void*, void*, IoStatus*, void*, ULONG, ULONG, BOOLEAN, void*,
@@ -84,6 +85,12 @@ using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 SetInformationFn SetInformation() {
     static const auto call = reinterpret_cast<SetInformationFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    return call;
+}
+
+QueryInformationFn QueryInformation() {
+    static const auto call = reinterpret_cast<QueryInformationFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
     return call;
 }
 
@@ -262,6 +269,14 @@ UniqueFileHandle OpenEntry(const std::wstring& canonical, DWORD access, bool hol
 }
 
 std::optional<DWORD> HandleAttributes(HANDLE handle) {
+    // The attributes alone: GetFileInformationByHandle asks the volume for
+    // its serial number too, which Wine answers slowly, and every file read
+    // below an opened folder asks this.
+    if (const QueryInformationFn call = QueryInformation()) {
+        BasicInformation basic{};
+        IoStatus status{};
+        if (call(handle, &status, &basic, sizeof(basic), kFileBasicInformation) >= 0) return basic.fileAttributes;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
     return info.dwFileAttributes;

@@ -24,6 +24,12 @@ public:
     // the entry was made.
     explicit OpenedFolder(const XFile::KeptRoot& folder);
 
+    // Opens the folder at this path (a link in its place is refused as
+    // above) and keeps, in the same step, the real place the handle held
+    // has: the root XFile::KeepRoot would give for the path, without opening
+    // it twice. kept has no real place when the folder was not opened.
+    static OpenedFolder OpenKeeping(const std::wstring& path, XFile::KeptRoot& kept);
+
     bool IsOpen() const noexcept { return static_cast<bool>(folder_); }
 
     // The whole content of one file of the folder (its own name, no folder
@@ -45,6 +51,8 @@ public:
     XFile::ReplaceOutcome Replace(const std::wstring& name, std::span<const std::uint8_t> bytes) const;
 
 private:
+    OpenedFolder() = default;
+
     // Whether the folder is still where it was opened: its real place, and
     // what its path leads to now, is the opened folder itself.
     bool StillInPlace() const;

@@ -47,6 +47,32 @@ OpenedFolder::OpenedFolder(const XFile::KeptRoot& folder) {
     }
 }
 
+OpenedFolder OpenedFolder::OpenKeeping(const std::wstring& path, XFile::KeptRoot& kept) {
+    kept = {path, {}};
+    OpenedFolder opened;
+    if (FileRules::IsNetworkOrDevicePath(path)) return opened;
+    const std::optional<std::wstring> lexical = Canonical(path);
+    if (!lexical) return opened;
+    UniqueFileHandle handle = OpenEntry(*lexical, kFolderAccess, true);
+    if (!handle) return opened;
+    const std::optional<DWORD> attributes = HandleAttributes(handle.Get());
+    if (!attributes || IsLinkAttribute(*attributes) || !(*attributes & FILE_ATTRIBUTE_DIRECTORY)) return opened;
+    // The real place as KeepRoot takes it: from the handle where the system
+    // tells it, else the path itself when no link lies along it.
+    std::optional<std::wstring> real;
+    if (KnowsRealPlaces()) {
+        real = RealPlace(handle.Get());
+    } else if (!AnyLinkAlong(*lexical)) {
+        real = *lexical;
+    }
+    if (!real || FileRules::IsNetworkOrDevicePath(*real)) return opened;
+    kept.real = *real;
+    opened.path_ = *lexical;
+    opened.place_ = *real;
+    opened.folder_ = std::move(handle);
+    return opened;
+}
+
 bool OpenedFolder::StillInPlace() const {
     if (KnowsRealPlaces()) {
         const std::optional<std::wstring> now = RealPlace(folder_.Get());

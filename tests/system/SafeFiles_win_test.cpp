@@ -322,6 +322,39 @@ TEST(XFileOpenedFolder, ReadsAndReplacesOnlyItsOwnFiles) {
     EXPECT_FALSE(elsewhere.IsOpen());
 }
 
+// Opened and kept in one step: the same folder opened, and the same root
+// kept, as KeepRoot followed by opening the root gives, for a folder, a link
+// to one (refused on Windows, followed by Wine: the same either way), a
+// file and nothing.
+TEST(XFileOpenedFolder, OpenedAndKeptInOneStepAsInTwo) {
+    TempFolder temp;
+    temp.Write(L"profile\\Preferences", "text");
+    temp.Write(L"victim\\Preferences", "victim text");
+    temp.Write(L"file.txt", "text");
+    TestLinks::Made links;
+    const std::wstring linked = (temp.Path() / L"linked").wstring();
+    ASSERT_TRUE(links.Make(linked, (temp.Path() / L"victim").wstring()));
+
+    const std::wstring profile = (temp.Path() / L"profile").wstring();
+    for (const std::wstring& path : {profile, linked, (temp.Path() / L"file.txt").wstring(),
+                                     (temp.Path() / L"gone").wstring()}) {
+        SCOPED_TRACE(XString::ToUtf8(path));
+        XFile::KeptRoot kept{L"junk", L"junk"};
+        const OpenedFolder folder = OpenedFolder::OpenKeeping(path, kept);
+        const XFile::KeptRoot twoSteps = XFile::KeepRoot(path);
+        const bool openedInTwo = OpenedFolder(twoSteps).IsOpen();
+        EXPECT_EQ(folder.IsOpen(), openedInTwo);
+        EXPECT_EQ(kept.path, path);
+        EXPECT_EQ(kept.real, openedInTwo ? twoSteps.real : std::wstring());
+        if (folder.IsOpen()) {
+            EXPECT_TRUE(folder.Read(L"Preferences", 1024));
+            EXPECT_TRUE(OpenedFolder(kept).IsOpen()) << "the root kept does not open again";
+        }
+    }
+    XFile::KeptRoot kept;
+    EXPECT_TRUE(OpenedFolder::OpenKeeping(profile, kept).IsOpen());
+}
+
 // The folder is swapped for a link to another folder after the read: the
 // file of the same name there stays byte for byte, and so does the rest.
 TEST(XFileOpenedFolder, AFolderSwappedAfterTheReadIsNotWrittenThrough) {
