@@ -149,19 +149,20 @@ UniqueHIcon IconFromColours(const std::vector<std::uint32_t>& colours) {
     header.biWidth = static_cast<LONG>(size);
     header.biHeight = static_cast<LONG>(2 * size);  // the colours, then the mask
     header.biPlanes = 1;
-    header.biBitCount = 32;
+    header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    // Rows from the bottom up. The fourth byte stays 0: without an alpha
-    // channel the mask decides, and the mask (1 bit a pixel, rows padded to
-    // DWORDs) is all 0, every pixel shown.
+    // Rows from the bottom up, each padded to whole DWORDs; the mask (1 bit a
+    // pixel, padded the same way) is all 0: every pixel shown. No alpha
+    // channel, which also makes the call cheaper.
+    const size_t stride = (size * 3 + 3) / 4 * 4;
     const size_t maskStride = (size + 31) / 32 * 4;
-    std::vector<BYTE> image(sizeof(header) + size * size * 4 + size * maskStride, 0);
+    std::vector<BYTE> image(sizeof(header) + size * stride + size * maskStride, 0);
     std::memcpy(image.data(), &header, sizeof(header));
     BYTE* pixels = image.data() + sizeof(header);
     for (size_t y = 0; y < size; ++y) {
         for (size_t x = 0; x < size; ++x) {
             const std::uint32_t colour = colours[y * size + x];
-            BYTE* out = pixels + ((size - 1 - y) * size + x) * 4;
+            BYTE* out = pixels + (size - 1 - y) * stride + x * 3;
             out[0] = static_cast<BYTE>(colour);
             out[1] = static_cast<BYTE>(colour >> 8);
             out[2] = static_cast<BYTE>(colour >> 16);

@@ -40,12 +40,12 @@ constexpr std::size_t kMaxProfileFile = static_cast<std::size_t>(ChromeRules::kM
 // or from the folder.
 class AddOnFiles {
 public:
-    AddOnFiles(const std::wstring& file, bool packed) : file_(file) {
-        if (!packed) return;
-        archive_ = ReadPackedAddOn(file);
-        if (archive_) directory_ = ZipReader::ReadDirectory(*archive_);
+    explicit AddOnFiles(Bytes archive) : archive_(std::move(archive)) {
+        directory_ = ZipReader::ReadDirectory(*archive_);
     }
-    bool Readable(bool packed) const { return !packed || directory_.has_value(); }
+    // The folder's path ends in a backslash.
+    explicit AddOnFiles(std::wstring folder) : file_(std::move(folder)) {}
+    bool Readable() const { return !archive_ || directory_.has_value(); }
 
     std::optional<Bytes> Read(const std::wstring& inside) const {
         // Only a plain path below the add-on's own root is ever read.
@@ -143,15 +143,22 @@ const XFile::KeptRoot& KeptRootOf(const std::wstring& folder, KeptRoots& kept) {
     return found->second;
 }
 
-// The add-on's packed file or folder, and the folder it may be deleted from.
-bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension::Places& places, KeptRoots& kept) {
+// The add-on's packed file or folder, and the folder it may be deleted from;
+// a packed file Firefox named is read into archive on the way.
+bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension::Places& places, KeptRoots& kept,
+            std::optional<Bytes>& archive) {
     if (!found.folder.empty()) {
         // Firefox names the file by the id: an id that is no plain file name names nothing.
         if (!ZipReader::IsPlainFileName(XString::ToUtf8(addon.id)) || !FirefoxRules::IsAddOnEntry(addon.id))
             return false;
-        if (XFile::FileExists(found.folder + addon.id + L".xpi")) {
-            places.file = found.folder + addon.id + L".xpi";
+        // Nearly every add-on is packed: its file is read at once, which
+        // also tells that it is there.
+        const std::wstring packedFile = found.folder + addon.id + L".xpi";
+        if ((archive = ReadPackedAddOn(packedFile))) {
+            places.file = packedFile;
             places.packed = true;
+        } else if (XFile::FileExists(packedFile)) {
+            return false;  // there, but not to be read
         } else if (XFile::FolderExists(found.folder + addon.id)) {
             places.file = found.folder + addon.id + L"\\";
         } else {
@@ -200,10 +207,13 @@ std::unique_ptr<TWebExtension> MakeEntry(const FirefoxAddons::Addon& addon, cons
     places.profileFolder = profileRoot;
     places.profileName = profileName;
     places.byPolicy = addon.byPolicy;
-    if (!Locate(addon, *found, places, kept)) return nullptr;
+    std::optional<Bytes> archive;
+    if (!Locate(addon, *found, places, kept, archive)) return nullptr;
+    if (places.packed && !archive) archive = ReadPackedAddOn(places.file);
+    if (places.packed && !archive) return nullptr;
 
-    const AddOnFiles files(places.file, places.packed);
-    if (!files.Readable(places.packed)) return nullptr;
+    const AddOnFiles files = places.packed ? AddOnFiles(std::move(*archive)) : AddOnFiles(places.file);
+    if (!files.Readable()) return nullptr;
     const std::optional<Bytes> manifestFile = files.Read(L"manifest.json");
     if (!manifestFile) return nullptr;  // an older add-on, or none that can be read
     std::optional<FirefoxAddons::WebExtensionManifest> manifest =
@@ -337,8 +347,8 @@ void GetWebExtensions(const std::vector<std::wstring>& profiles, TExtensionList&
             NoteSkippedPlace(profile);
             continue;
         }
-        const XFile::KeptRoot profileRoot = XFile::KeepRoot(profile);
-        const OpenedFolder folder(profileRoot);
+        XFile::KeptRoot profileRoot;
+        const OpenedFolder folder = OpenedFolder::OpenKeeping(profile, profileRoot);
         if (!folder.IsOpen()) continue;
         const std::optional<Bytes> json = folder.Read(kExtensionsJson, kMaxProfileFile);
         if (!json) continue;  // a profile Firefox never started, or one too large to be Firefox's
