@@ -32,6 +32,31 @@ double MedianMs(int rounds, Work work) {
     return times[times.size() / 2];
 }
 
+// Two sides timed in turns, round by round, so that a machine busy with
+// other work weighs on both alike: each side's median, and the median of
+// the rounds' ratios (second over first).
+struct Paired {
+    double firstMs = 0;
+    double secondMs = 0;
+    double ratio = 0;
+};
+template <typename First, typename Second>
+Paired PairedMs(int rounds, First first, Second second) {
+    std::vector<double> a, b, ratios;
+    auto time = [](auto& work) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int r = 0; r < rounds; ++r) {
+        a.push_back(time(first));
+        b.push_back(time(second));
+        ratios.push_back(b.back() / a.back());
+    }
+    for (auto* times : {&a, &b, &ratios}) std::sort(times->begin(), times->end());
+    return {a[a.size() / 2], b[b.size() / 2], ratios[ratios.size() / 2]};
+}
+
 // Peak memory of one side of a benchmark in a process of its own, so that
 // one side's peak never hides the other's. The benchmark starts itself as
 // "<program> <rounds> --side NAME [ARGUMENT]"; the child (see SideAsked) runs

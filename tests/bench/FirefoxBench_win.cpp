@@ -302,14 +302,14 @@ int wmain(int argc, wchar_t** argv) {
 
     const Tree web = BuildWebExtensions(root.Path(), png);
     size_t webBytes = PlainWebWalk(web);
-    const double webBareMs = MedianMs(rounds, [&] { webBytes = PlainWebWalk(web); });
     size_t webEntries = WebScan(web);
-    const double webScanMs = MedianMs(rounds, [&] { webEntries = WebScan(web); });
+    const Paired webTimes =
+        PairedMs(rounds, [&] { webBytes = PlainWebWalk(web); }, [&] { webEntries = WebScan(web); });
     std::printf("WebExtensions: %d profiles x %d packed add-ons in extensions.json (%d on the toolbar), %d rounds\n",
                 kProfiles, kAddOnsPerProfile, web.toolbars, rounds);
-    std::printf("  plain walk: median %8.1f ms (%zu bytes read)\n", webBareMs, webBytes);
-    std::printf("  scan:       median %8.1f ms (%zu toolbars listed)\n", webScanMs, webEntries);
-    std::printf("  ratio scan/walk: time %.2f\n", webScanMs / webBareMs);
+    std::printf("  plain walk: median %8.1f ms (%zu bytes read)\n", webTimes.firstMs, webBytes);
+    std::printf("  scan:       median %8.1f ms (%zu toolbars listed)\n", webTimes.secondMs, webEntries);
+    std::printf("  ratio scan/walk: time %.2f (the median of the rounds, each side run in turn)\n", webTimes.ratio);
     PrintSidePeaks("plain walk", SidePeakMiB(rounds, L"webwalk", web.firefox), "scan",
                    SidePeakMiB(rounds, L"webscan", web.firefox));
     const bool listed = entries == static_cast<size_t>(tree.toolbars) && webEntries == static_cast<size_t>(web.toolbars);
