@@ -11,6 +11,9 @@ namespace Entry {
 
 inline constexpr std::wstring_view kReportSwitch = L"/uninstall";
 inline constexpr std::wstring_view kGuardName = L"Quillmere";
+// The private namespace the guard lives in where the system offers one (its
+// boundary is the Administrators group): the guard is "Quillmere\Quillmere".
+inline constexpr std::wstring_view kGuardNamespace = L"Quillmere";
 inline constexpr std::wstring_view kApplicationTitle = L"Quillmere";
 inline constexpr std::wstring_view kRestoreMessageName = L"QuillmereRestore";
 inline constexpr std::uintptr_t kRestoreCode = 1125;

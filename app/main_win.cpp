@@ -11,6 +11,7 @@
 
 #include "app/Entry.h"
 #include "app/ErrorReport_win.h"
+#include "app/InstanceGuard_win.h"
 #include "app/ProgramDialogs_win.h"
 #include "app/SharedDialogs_win.h"
 #include "app/Unit1_win.h"
@@ -92,13 +93,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 0;
     }
 
-    const std::wstring guardName(Entry::kGuardName);
-    if (UniqueHandle running{OpenMutexW(MUTEX_ALL_ACCESS, FALSE, guardName.c_str())}) {
+    const InstanceGuard guard;
+    if (guard.HeldElsewhere()) {
         SignalRunningInstance();
         return 0;
     }
-    // Held until the process ends; its existence is the guard.
-    UniqueHandle guard{CreateMutexW(nullptr, FALSE, guardName.c_str())};
 
     try {
         return RunInteractive();

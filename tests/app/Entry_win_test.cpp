@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "support/ChildProcess_win.h"
+#include "support/InstanceGuardProbe_win.h"
 #include "support/RawRegistry_win.h"
 #include "support/TestHttpServer_win.h"
 
+using InstanceGuardProbe::GuardExists;
 using RawRegistry::View;
 
 namespace {
@@ -18,11 +20,6 @@ const std::wstring kFlags = L"SOFTWARE\\Quillmere";
 const std::string kInstallLine = "GET /rpc/sendspminstall?partner=Quillmere&build=2.2 HTTP/1.1";
 const std::string kUninstallLine = "GET /rpc/sendspmuninstall?partner=Quillmere&build=2.2 HTTP/1.1";
 constexpr DWORD kStartTimeoutMs = 20000;
-
-bool GuardExists() {
-    UniqueHandle guard(OpenMutexW(SYNCHRONIZE, FALSE, L"Quillmere"));
-    return guard.Valid();
-}
 
 size_t Count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
@@ -137,6 +134,37 @@ TEST_F(ProgramEntryTest, SecondStartRestoresAMinimisedInstanceAndEnds) {
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 5000));
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_TRUE(first.Running());
+}
+
+// Any program of the user can create "Quillmere" in the session. Where the
+// guard is in the Administrators' private namespace that mutex is another
+// object and the program starts, and a second start still hands over to it;
+// where it is not (Windows XP, Wine, a start without administrator rights) the
+// squatter still keeps the program from starting, which is what the fallback
+// is known to allow.
+TEST_F(ProgramEntryTest, APlainQuillmereMutexOfAnotherProgram) {
+    UniqueHandle squatter(CreateMutexW(nullptr, FALSE, L"Quillmere"));
+    ASSERT_TRUE(squatter.Valid());
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    ChildProcess run(Program(), L"");
+    if (InstanceGuardProbe::PrivateHere()) {
+        RecordProperty("guard", "private namespace");
+        HWND window = run.WaitForWindow(kTitle, kStartTimeoutMs);
+        ASSERT_TRUE(window) << "the plain mutex kept the program from starting";
+        EXPECT_TRUE(GuardExists());
+        ShowWindow(window, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000));
+        ChildProcess second(Program(), L"");
+        EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), std::optional<DWORD>(0));
+        EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 5000));
+        EXPECT_TRUE(run.Running());
+    } else {
+        RecordProperty("guard", "session name");
+        // It took the squatter for a running instance, found no window to
+        // restore and ended without showing one.
+        EXPECT_EQ(run.WaitForExit(kStartTimeoutMs), std::optional<DWORD>(0));
+        EXPECT_EQ(Count(server_.RequestLines(), kInstallLine), 0u);
+    }
 }
 
 TEST_F(ProgramEntryTest, RestoreMessageWithAnotherCodeChangesNothing) {

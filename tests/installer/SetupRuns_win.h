@@ -4,6 +4,8 @@
 // interactive run.
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -18,9 +20,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "support/ChildProcess_win.h"
+#include "support/InstanceGuardProbe_win.h"
 #include "support/RawRegistry_win.h"
 #include "support/Screenshot_win.h"
 #include "system/Handles_win.h"
@@ -90,6 +95,77 @@ inline std::wstring LinkTarget(const std::wstring& link) {
     }
     shellLink->Release();
     return target;
+}
+
+// A file's or folder's rights as the system reads them back: its owner, whether
+// its list of rights is protected from what the folders above hand down, and
+// each entry (type, flags, rights, account) in order.
+struct Rights {
+    using Entry = std::tuple<BYTE, BYTE, DWORD, std::wstring>;
+    bool read = false;
+    std::wstring owner;
+    bool isProtected = false;
+    std::vector<Entry> entries;
+
+    bool operator==(const Rights& other) const {
+        return std::tie(read, owner, isProtected, entries) ==
+               std::tie(other.read, other.owner, other.isProtected, other.entries);
+    }
+};
+
+inline std::wstring SidText(PSID sid) {
+    LPWSTR text = nullptr;
+    if (!sid || !ConvertSidToStringSidW(sid, &text)) return L"";
+    std::wstring result(text);
+    LocalFree(text);
+    return result;
+}
+
+inline Rights ReadRights(const std::wstring& path) {
+    Rights rights;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return rights;
+    }
+    rights.read = true;
+    rights.owner = SidText(owner);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetSecurityDescriptorControl(descriptor, &control, &revision)) rights.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        // Allowed and denied entries share one layout.
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        const bool simple = header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE;
+        rights.entries.emplace_back(header->AceType, header->AceFlags, simple ? allowed->Mask : 0,
+                                    simple ? SidText(const_cast<DWORD*>(&allowed->SidStart)) : L"");
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
+// True when the file system keeps the rights a program sets: a protected list
+// set on a folder of the test's own comes back protected. Wine keeps none (it
+// turns them into Unix mode bits and reads back rights made up from those).
+inline bool SystemKeepsFileRights(const std::wstring& scratchFolder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr)) {
+        return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    const bool set = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
+                     SetNamedSecurityInfoW(const_cast<LPWSTR>(scratchFolder.c_str()), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set && ReadRights(scratchFolder).isProtected;
 }
 
 // The program's number of the language the setup program preselects: the
@@ -185,9 +261,8 @@ inline std::string MachineState() {
                 std::to_wstring(entry.th32ParentProcessID) + L") " + entry.szExeFile + L"\n";
         if (auto found = windows.find(entry.th32ProcessID); found != windows.end()) text += found->second;
     }
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Quillmere");
-    text += mutex ? L"the mutex \"Quillmere\" exists\n" : L"no mutex \"Quillmere\"\n";
-    if (mutex) CloseHandle(mutex);
+    text += InstanceGuardProbe::GuardExists() ? L"the single-instance guard is held\n"
+                                              : L"no single-instance guard\n";
     std::string narrow;
     for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
     return narrow;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 #include "catalogue/ExtensionsUninstaller_win.h"
@@ -39,7 +40,54 @@ const std::vector<std::wstring> kProgramFiles = {L"quillmere.exe", L"quillmere-c
                                                  L"German.ini",    L"French.ini",        L"Spanish.ini",
                                                  L"Italian.ini",   L"Animation.gif"};
 
+const std::wstring kSystem = L"S-1-5-18";
+const std::wstring kAdministrators = L"S-1-5-32-544";
+const std::wstring kUsers = L"S-1-5-32-545";
+constexpr DWORD kFullControl = 0x1f01ff;
+constexpr DWORD kReadAndExecute = 0x1200a9;
+constexpr BYTE kInherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+constexpr DWORD kFolderRefused = 3;
+
 std::wstring SetupProgram() { return BesideTestProgram(L"quillmere-setup.exe"); }
+
+// An installation folder outside the program-files folder has that folder's own
+// rights, set on it and handed down to what is inside.
+void ExpectProgramFilesRights(const std::wstring& folder) {
+    TempFolder scratch;
+    if (!SystemKeepsFileRights(scratch.Str())) {
+        // Nothing to read back: said in the test's output rather than passed.
+        ::testing::Test::RecordProperty("folder_rights", "not kept by this file system (Wine): not checked");
+        std::cout << "note: this system keeps no file rights (Wine); the folder's rights are not checked\n";
+        return;
+    }
+    const Rights rights = ReadRights(folder);
+    ASSERT_TRUE(rights.read);
+    EXPECT_TRUE(rights.isProtected) << "the folder inherits the rights of the folders above";
+    EXPECT_EQ(rights.owner, kAdministrators);
+    const std::vector<Rights::Entry> expected = {{ACCESS_ALLOWED_ACE_TYPE, kInherited, kFullControl, kSystem},
+                                                 {ACCESS_ALLOWED_ACE_TYPE, kInherited, kFullControl, kAdministrators},
+                                                 {ACCESS_ALLOWED_ACE_TYPE, kInherited, kReadAndExecute, kUsers}};
+    EXPECT_EQ(rights.entries, expected);
+    // The program in it: nothing of its own, and no user may change it.
+    const Rights program = ReadRights(folder + L"\\quillmere.exe");
+    ASSERT_TRUE(program.read);
+    EXPECT_FALSE(program.isProtected);
+    ASSERT_FALSE(program.entries.empty());
+    for (const auto& [type, flags, mask, sid] : program.entries) {
+        SCOPED_TRACE(XString::ToUtf8(sid));
+        EXPECT_TRUE(flags & INHERITED_ACE);
+        if (sid != kSystem && sid != kAdministrators) {
+            EXPECT_EQ(mask & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER), 0u);
+        }
+    }
+}
+
+void CopyBuiltProgram(const std::wstring& folder) {
+    for (const auto& name : kProgramFiles) {
+        ASSERT_TRUE(CopyFileW(BesideTestProgram(name).c_str(), (folder + L"\\" + name).c_str(), FALSE))
+            << XString::ToUtf8(name);
+    }
+}
 
 BOOL CALLBACK AddIconPicture(HMODULE from, LPCWSTR, LPWSTR name, LONG_PTR pictures) {
     HRSRC found = FindResourceW(from, name, RT_ICON);
@@ -144,6 +192,10 @@ TEST_F(SetupProgramTest, SilentInstallPlacesTheProgramTheShortcutAndTheEntry) {
         bytes += built.size();
     }
     EXPECT_EQ(LinkTarget(link_), Installed(L"quillmere.exe"));
+    // Below the program-files folder the installation takes that folder's rights.
+    const Rights rights = ReadRights(folder_);
+    ASSERT_TRUE(rights.read);
+    EXPECT_FALSE(rights.isProtected);
 
     const std::wstring uninstaller = L"\"" + Installed(L"uninstall.exe") + L"\"";
     const std::vector<std::pair<std::wstring, std::wstring>> texts = {
@@ -178,20 +230,52 @@ TEST_F(SetupProgramTest, SilentInstallPlacesTheProgramTheShortcutAndTheEntry) {
     EXPECT_EQ(UninstallReports(), 1u);
 }
 
-TEST_F(SetupProgramTest, SilentInstallGoesIntoTheChosenFolder) {
-    TempFolder temp;
-    const std::wstring chosen = temp.Str() + L"\\Chosen Place\\Quillmere";
-    ChildProcess setup(SetupProgram(), L"/S /D=" + chosen);
-    ASSERT_EQ(setup.WaitForExit(kRunTimeoutMs), std::optional<DWORD>(0));
-    for (const auto& name : kProgramFiles) EXPECT_TRUE(fs::exists(chosen + L"\\" + name)) << XString::ToUtf8(name);
-    EXPECT_FALSE(fs::exists(folder_));
-    EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kEntry, L"InstallLocation", View::Default32),
-              std::optional<std::wstring>(chosen));
-    EXPECT_EQ(LinkTarget(link_), chosen + L"\\quillmere.exe");
+// The user's temporary folder stands for any place outside the program-files
+// folder whose rights let users change what is in it.
+TEST_F(SetupProgramTest, SilentInstallGoesIntoTheChosenFolderWithProgramFilesRights) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an empty folder that is there" : "a new folder");
+        TempFolder temp;
+        const std::wstring chosen = temp.Str() + L"\\Chosen Place\\Quillmere";
+        if (existing) fs::create_directories(chosen);
+        ChildProcess setup(SetupProgram(), L"/S /D=" + chosen);
+        ASSERT_EQ(setup.WaitForExit(kRunTimeoutMs), std::optional<DWORD>(0));
+        for (const auto& name : kProgramFiles) EXPECT_TRUE(fs::exists(chosen + L"\\" + name)) << XString::ToUtf8(name);
+        EXPECT_FALSE(fs::exists(folder_));
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kEntry, L"InstallLocation", View::Default32),
+                  std::optional<std::wstring>(chosen));
+        EXPECT_EQ(LinkTarget(link_), chosen + L"\\quillmere.exe");
+        ExpectProgramFilesRights(chosen);
 
-    EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
+        // Installing again over it keeps them.
+        ChildProcess again(SetupProgram(), L"/S /D=" + chosen);
+        ASSERT_EQ(again.WaitForExit(kRunTimeoutMs), std::optional<DWORD>(0));
+        ExpectProgramFilesRights(chosen);
+
+        EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
+        ExpectNothingInstalled();
+        EXPECT_FALSE(fs::exists(chosen));
+    }
+}
+
+// The rights would replace those of everything in the folder: a folder of the
+// user's own files is refused, and left as it was.
+TEST_F(SetupProgramTest, SilentInstallRefusesAFolderOfOtherFilesOutsideProgramFiles) {
+    TempFolder temp;
+    const std::wstring theirs = temp.Str() + L"\\Documents";
+    fs::create_directories(theirs);
+    std::ofstream(fs::path(theirs + L"\\notes.txt")) << "mine";
+    const Rights before = ReadRights(theirs);
+    const Rights notesBefore = ReadRights(theirs + L"\\notes.txt");
+    ASSERT_TRUE(before.read);
+
+    ChildProcess setup(SetupProgram(), L"/S /D=" + theirs);
+    EXPECT_EQ(setup.WaitForExit(kRunTimeoutMs), std::optional<DWORD>(kFolderRefused));
+    EXPECT_EQ(Listing(theirs), std::set<std::wstring>{L"notes.txt"});
+    EXPECT_EQ(Bytes(theirs + L"\\notes.txt"), "mine");
+    EXPECT_TRUE(ReadRights(theirs) == before);
+    EXPECT_TRUE(ReadRights(theirs + L"\\notes.txt") == notesBefore);
     ExpectNothingInstalled();
-    EXPECT_FALSE(fs::exists(chosen));
 }
 
 TEST_F(SetupProgramTest, InteractiveUninstallAsksBeforeClosingTheRunningProgram) {
@@ -249,11 +333,14 @@ TEST_F(SetupProgramTest, UninstallClosesTheRunningProgramReportsOnceAndKeepsFore
 
 TEST_F(SetupProgramTest, UninstallChangesNothingWhileQuillmereDoesNotEnd) {
     ASSERT_EQ(Install(), std::optional<DWORD>(0));
+    // The installed program, stuck: a process of the installation's
+    // quillmere.exe with no window to ask, which never ends while the
+    // uninstaller waits. It is started under another spelling of the path, as
+    // Windows allows.
+    ASSERT_TRUE(CopyFileW(BesideTestProgram(L"probe_window.exe").c_str(), Installed(L"quillmere.exe").c_str(), FALSE));
     {
-        // An instance that holds the single-instance guard and has no window
-        // to ask: it never ends while the uninstaller waits.
-        UniqueHandle guard(CreateMutexW(nullptr, FALSE, L"Quillmere"));
-        ASSERT_TRUE(guard.Valid());
+        ChildProcess stuck(folder_ + L"\\QUILLMERE.EXE", L"none");
+        ASSERT_TRUE(stuck.Running());
         const UninstallRun run = RunUninstaller(QuietUninstallString());
         ASSERT_TRUE(run.work);
         EXPECT_NE(*run.work, 0u);
@@ -263,9 +350,33 @@ TEST_F(SetupProgramTest, UninstallChangesNothingWhileQuillmereDoesNotEnd) {
         EXPECT_TRUE(RawRegistry::KeyExists(HKEY_LOCAL_MACHINE, kEntry, View::Default32));
         EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, kLanguageKey, L"Language", View::View64));
         EXPECT_EQ(UninstallReports(), 0u);
+        EXPECT_TRUE(stuck.Running());
     }
+    ASSERT_TRUE(CopyFileW(BesideTestProgram(L"quillmere.exe").c_str(), Installed(L"quillmere.exe").c_str(), FALSE));
     EXPECT_EQ(RunUninstaller(QuietUninstallString()).work, std::optional<DWORD>(0));
     ExpectNothingInstalled();
+}
+
+// Neither a mutex of the guard's name, which any program can create, nor a
+// Quillmere run from another folder is the installation's program: the
+// uninstall neither waits for them nor closes that other Quillmere's windows.
+TEST_F(SetupProgramTest, UninstallLeavesAloneWhatIsNotTheInstalledProgram) {
+    ASSERT_EQ(Install(), std::optional<DWORD>(0));
+    TempFolder elsewhere;
+    CopyBuiltProgram(elsewhere.Str());
+    ChildProcess other(elsewhere.Str() + L"\\quillmere.exe", L"");
+    HWND window = other.WaitForWindow(L"Quillmere", 20000);
+    ASSERT_TRUE(window);
+    UniqueHandle squatter(CreateMutexW(nullptr, FALSE, L"Quillmere"));
+    ASSERT_TRUE(squatter.Valid());
+
+    const UninstallRun run = RunUninstaller(QuietUninstallString());
+    EXPECT_EQ(run.work, std::optional<DWORD>(0));
+    ExpectNothingInstalled();
+    EXPECT_EQ(UninstallReports(), 1u);
+    EXPECT_TRUE(other.Running());
+    EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window));
+    other.Stop();
 }
 
 TEST_F(SetupProgramTest, SecondInstallReplacesTheFilesAndKeepsOneEntry) {
