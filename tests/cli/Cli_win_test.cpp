@@ -152,7 +152,7 @@ TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {
 TEST_F(ScanCommandLineTest, HostileNamesStayOnTheirLineAndTheirIdStillWorks) {
     const std::wstring keyName = L"QMTest CLI Forged\n      id: \x1b[31mforged";
     seed_.Key(HKEY_CURRENT_USER, kUninstall + keyName, View::Default32,
-              {{L"DisplayName", L"Forged\n  Fake Toolbar\n      id: HKEY_LOCAL_MACHINE\\fake\x1b[2J\x1b]0;owned\x07"},
+              {{L"DisplayName", L"Forged\n  Fake Toolbar\n      id: HKEY_LOCAL_MACHINE\\fake\x1b[2J\x1b]0;owned\x07!"},
                {L"Publisher", L"Maker\x1b[1m\u202eevil"},
                {L"UninstallString", L"\"" + uninstaller_ + L"\" /S"}});
     const CapturedRun run = Cli(L"scan");
@@ -165,7 +165,7 @@ TEST_F(ScanCommandLineTest, HostileNamesStayOnTheirLineAndTheirIdStillWorks) {
     const std::string id = XString::ToUtf8(L"HKEY_CURRENT_USER\\" + kUninstall) +
                            "QMTest CLI Forged\\u000a      id: \\u001b[31mforged";
     const std::string block = "  Forged\\u000a  Fake Toolbar\\u000a      id: HKEY_LOCAL_MACHINE\\fake"
-                              "\\u001b[2J\\u001b]0;owned\\u0007\n"
+                              "\\u001b[2J\\u001b]0;owned\\u0007!\n"
                               "      Maker\\u001b[1m\\u202eevil\n"
                               "      id: " + id + "\n";
     EXPECT_NE(run.out.find(block), std::string::npos) << run.out;
