@@ -1,7 +1,6 @@
 #include "catalogue/RemovalRules.h"
 
 #include <algorithm>
-#include <set>
 
 #include "catalogue/ChromiumBrowsers.h"
 
@@ -63,20 +62,3 @@ std::wstring CompletedText(const std::optional<std::wstring>& completed, const s
     return L"The operation was completed.";
 }
 
-std::vector<std::size_t> MatchIds(std::span<const std::wstring> entryIds, std::span<const std::wstring> wanted,
-                                  std::vector<std::wstring>& notFound) {
-    const std::set<std::wstring> asked(wanted.begin(), wanted.end());
-    std::set<std::wstring> found;
-    std::vector<std::size_t> matches;
-    for (std::size_t i = 0; i < entryIds.size(); ++i) {
-        if (asked.count(entryIds[i])) {
-            matches.push_back(i);
-            found.insert(entryIds[i]);
-        }
-    }
-    std::set<std::wstring> reported;
-    for (const std::wstring& id : wanted) {
-        if (!found.count(id) && reported.insert(id).second) notFound.push_back(id);
-    }
-    return matches;
-}

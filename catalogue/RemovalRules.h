@@ -65,12 +65,6 @@ std::wstring CloseBrowserText(const std::optional<std::wstring>& closeBrowser,
                               const std::optional<std::wstring>& information, const std::wstring& displayName);
 std::wstring CompletedText(const std::optional<std::wstring>& completed, const std::optional<std::wstring>& information);
 
-// The entries, by index in `entryIds`, that the wanted ids name, in the
-// entries' order; every wanted id that names none goes to `notFound`, in the
-// order given, each once.
-std::vector<std::size_t> MatchIds(std::span<const std::wstring> entryIds, std::span<const std::wstring> wanted,
-                                  std::vector<std::wstring>& notFound);
-
 // Whether a removal did its work: Remove said so and no step failed on the way
 // (`systemError` is the entry's removal error, 0 when none).
 constexpr bool RemovalSucceeded(bool result, std::uint32_t systemError) { return result && systemError == 0; }

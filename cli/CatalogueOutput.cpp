@@ -1,31 +1,45 @@
 #include "cli/CatalogueOutput.h"
 
-#include <cstdio>
-
+#include "cli/ConsoleText.h"
 #include "system/XString.h"
 
+namespace {
+std::string Shown(const std::wstring& text) { return XString::ToUtf8(ConsoleText(text)); }
+}  // namespace
+
 std::string JsonString(const std::wstring& text) {
-    const std::string utf8 = XString::ToUtf8(text);
+    // JSON itself only needs the C0 controls escaped; DEL, the C1 controls and
+    // the bidirectional controls are escaped too, since the array is read in
+    // terminals as well. The value a parser gives back is the same.
     std::string out = "\"";
-    for (unsigned char c : utf8) {
+    std::wstring plain;  // a run of characters written as UTF-8, surrogate pairs kept together
+    auto flush = [&] {
+        out += XString::ToUtf8(plain);
+        plain.clear();
+    };
+    for (wchar_t c : text) {
+        const char* named = nullptr;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            case L'"': named = "\\\""; break;
+            case L'\\': named = "\\\\"; break;
+            case L'\b': named = "\\b"; break;
+            case L'\f': named = "\\f"; break;
+            case L'\n': named = "\\n"; break;
+            case L'\r': named = "\\r"; break;
+            case L'\t': named = "\\t"; break;
+            default: break;
+        }
+        if (named) {
+            flush();
+            out += named;
+        } else if (IsHiddenControl(c)) {
+            flush();
+            out += XString::ToUtf8(ConsoleText(std::wstring_view(&c, 1)));
+        } else {
+            plain += c;
         }
     }
+    flush();
     return out + "\"";
 }
 
@@ -66,9 +80,9 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows) {
         for (const CatalogueRow& row : rows) {
             if (row.kind != group.kind) continue;
             ++count;
-            lines += "  " + XString::ToUtf8(row.name) + "\n";
-            if (!row.description.empty()) lines += "      " + XString::ToUtf8(row.description) + "\n";
-            lines += "      id: " + XString::ToUtf8(row.id) + "\n";
+            lines += "  " + Shown(row.name) + "\n";
+            if (!row.description.empty()) lines += "      " + Shown(row.description) + "\n";
+            lines += "      id: " + Shown(row.id) + "\n";
         }
         if (count == 0) continue;
         out += std::string(group.title) + " (" + std::to_string(count) + ")\n" + lines + "\n";
@@ -81,8 +95,8 @@ std::string CatalogueText(const std::vector<CatalogueRow>& rows) {
 std::string RemovalLine(bool removed, TExtensionType kind, const std::wstring& name,
                         const std::optional<std::string>& error) {
     std::string line = std::string(removed ? "removed " : "failed ") + std::string(KindName(kind)) + ": " +
-                       XString::ToUtf8(name);
-    if (error) line += ": " + *error;
+                       Shown(name);
+    if (error) line += ": " + Shown(XString::FromUtf8(*error));
     return line;
 }
 

@@ -10,6 +10,7 @@
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
+#include "cli/ConsoleText.h"
 #include "system/SessionProcesses_win.h"
 #include "system/SystemLibrary_win.h"
 #include "system/UserRights.h"
@@ -25,6 +26,8 @@ void Write(HANDLE stream, const std::string& text) {
 }
 void Out(const std::string& text) { Write(GetStdHandle(STD_OUTPUT_HANDLE), text); }
 void Err(const std::string& text) { Write(GetStdHandle(STD_ERROR_HANDLE), text); }
+// Text from the machine, for people: no control character reaches the console.
+std::string Shown(const std::wstring& text) { return XString::ToUtf8(ConsoleText(text)); }
 
 std::vector<CatalogueRow> Rows(const TExtensionList& list) {
     std::vector<CatalogueRow> rows;
@@ -37,7 +40,7 @@ std::vector<CatalogueRow> Rows(const TExtensionList& list) {
 
 int Scan(bool json) {
     const TExtensionList list = GetExtensions();
-    for (const std::wstring& place : SkippedPlaces()) Err(XString::ToUtf8(UserRights::SkippedOutsideProfile(place)) + "\n");
+    for (const std::wstring& place : SkippedPlaces()) Err(Shown(UserRights::SkippedOutsideProfile(place)) + "\n");
     Out(json ? CatalogueJson(Rows(list)) : CatalogueText(Rows(list)));
     return 0;
 }
@@ -46,10 +49,10 @@ int Remove(const std::vector<std::wstring>& ids) {
     TExtensionList list = GetExtensions();
     std::vector<std::wstring> entryIds;
     for (const auto& entry : list) entryIds.push_back(entry->Id());
-    std::vector<std::wstring> notFound;
+    const ShownIdMatch match = MatchShownIds(entryIds, ids);
     std::vector<TExtension*> taken;
     std::vector<TExtensionType> kinds;
-    for (std::size_t index : MatchIds(entryIds, ids, notFound)) {
+    for (std::size_t index : match.entries) {
         taken.push_back(list[index].get());
         kinds.push_back(list[index]->ExtensionType);
     }
@@ -68,8 +71,11 @@ int Remove(const std::vector<std::wstring>& ids) {
         }
     }
 
-    bool allWell = notFound.empty();
-    for (const std::wstring& id : notFound) Err("not found: " + XString::ToUtf8(id) + "\n");
+    bool allWell = match.notFound.empty() && match.ambiguous.empty();
+    for (const std::wstring& id : match.notFound) Err("not found: " + Shown(id) + "\n");
+    for (const std::wstring& id : match.ambiguous) {
+        Err("ambiguous: " + Shown(id) + " (more than one entry's id reads so; take the id from scan --json)\n");
+    }
     for (TExtension* entry : taken) {
         try {
             const bool result = entry->Remove();  // before RemovalError, which it sets

@@ -104,26 +104,4 @@ TEST(RemovalRules, TheBackgroundTextsNameTheBrowser) {
               L"Google Chrome is still running in the background: close it (or end its processes) and try again");
 }
 
-TEST(RemovalRules, IdsNameEntriesInTheEntriesOrder) {
-    const std::vector<std::wstring> entries{L"a", L"b", L"c", L"b"};
-    struct Case {
-        const char* what;
-        std::vector<std::wstring> wanted;
-        std::vector<std::size_t> matches;
-        std::vector<std::wstring> notFound;
-    };
-    const Case cases[] = {
-        {"none asked", {}, {}, {}},
-        {"asked backwards", {L"c", L"a"}, {0, 2}, {}},
-        {"one id, two entries", {L"b"}, {1, 3}, {}},
-        {"unknown ids once each, in the order given", {L"z", L"a", L"y", L"z"}, {0}, {L"z", L"y"}},
-        {"ids match exactly", {L"A", L"a "}, {}, {L"A", L"a "}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::wstring> notFound{};
-        EXPECT_EQ(MatchIds(entries, c.wanted, notFound), c.matches) << c.what;
-        EXPECT_EQ(notFound, c.notFound) << c.what;
-    }
-}
-
 }  // namespace

@@ -146,6 +146,38 @@ TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {
     EXPECT_EQ(ok.exitCode, std::optional<DWORD>(0)) << ok.out << ok.err;  // the key stays: it has no install folder
 }
 
+// A name and a key name with line breaks and terminal escape sequences: the
+// text output keeps one line per field, with no control character in it, and
+// the id as shown still names the entry.
+TEST_F(ScanCommandLineTest, HostileNamesStayOnTheirLineAndTheirIdStillWorks) {
+    const std::wstring keyName = L"QMTest CLI Forged\n      id: \x1b[31mforged";
+    seed_.Key(HKEY_CURRENT_USER, kUninstall + keyName, View::Default32,
+              {{L"DisplayName", L"Forged\n  Fake Toolbar\n      id: HKEY_LOCAL_MACHINE\\fake\x1b[2J\x1b]0;owned\x07!"},
+               {L"Publisher", L"Maker\x1b[1m\u202eevil"},
+               {L"UninstallString", L"\"" + uninstaller_ + L"\" /S"}});
+    const CapturedRun run = Cli(L"scan");
+    ASSERT_EQ(run.exitCode, std::optional<DWORD>(0)) << run.err;
+    for (unsigned char c : run.out) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << "raw control character " << int(c);
+    }
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(run.out.find("\xe2\x80\xae"), std::string::npos);  // U+202E
+    const std::string id = XString::ToUtf8(L"HKEY_CURRENT_USER\\" + kUninstall) +
+                           "QMTest CLI Forged\\u000a      id: \\u001b[31mforged";
+    const std::string block = "  Forged\\u000a  Fake Toolbar\\u000a      id: HKEY_LOCAL_MACHINE\\fake"
+                              "\\u001b[2J\\u001b]0;owned\\u0007!\n"
+                              "      Maker\\u001b[1m\\u202eevil\n"
+                              "      id: " + id + "\n";
+    EXPECT_NE(run.out.find(block), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\n  Fake Toolbar"), std::string::npos) << run.out;
+
+    // The id copied from that output names the entry.
+    const CapturedRun removed = Cli(L"remove \"" + XString::FromUtf8(id) + L"\"");
+    EXPECT_EQ(removed.exitCode, std::optional<DWORD>(0)) << removed.out << removed.err;
+    EXPECT_EQ(removed.out.rfind("removed uninstaller: Forged\\u000a  Fake Toolbar\\u000a", 0), 0u) << removed.out;
+    EXPECT_EQ(std::count(removed.out.begin(), removed.out.end(), '\n'), 1) << removed.out;
+}
+
 TEST_F(ScanCommandLineTest, ARemovalThatFailsOnRightsSaysSo) {
     const std::wstring key = kUninstall + L"QMTest CLI Locked Toolbar";
     seed_.Key(HKEY_CURRENT_USER, key, View::Default32,

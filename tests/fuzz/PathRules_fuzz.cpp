@@ -1,7 +1,9 @@
 // Random paths and command lines: the canonical spelling is stable and has no
 // "." or ".." left, "strictly inside" is never true both ways nor of a path
 // and itself, the clean-up decision never picks a folder outside its root,
-// and command lines of any shape are taken apart without fault.
+// and command lines of any shape are taken apart without fault. Names of any
+// shape print with no control character, and an id's printed form names it;
+// a link that may open has one of the schemes and no control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,10 @@
 
 #include "catalogue/CleanupRules.h"
 #include "catalogue/UninstallRules.h"
+#include "cli/ConsoleText.h"
 #include "system/FileRules.h"
 #include "system/XString.h"
+#include "ui/LinkTarget.h"
 
 namespace {
 
@@ -61,5 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     UninstallRules::CommandLine(a, Lower, [&](std::wstring_view path) { return path == b; });
+
+    const std::wstring shown = ConsoleText(a);
+    for (wchar_t c : shown) Check(!IsHiddenControl(c));
+    Check(shown.size() >= a.size());
+    const std::vector<std::wstring> ids{a, b};
+    const ShownIdMatch match = MatchShownIds(ids, std::vector<std::wstring>{shown});
+    Check(match.notFound.empty());
+    Check(match.entries.size() + match.ambiguous.size() >= 1);
+    for (std::size_t index : match.entries) Check(ids[index] == shown || ConsoleText(ids[index]) == shown);
+
+    if (IsOpenableLink(a)) {
+        for (wchar_t c : a) Check(c >= 0x20 && !(c >= 0x7F && c <= 0x9F));
+        const std::wstring scheme = Lower(a.substr(0, a.find(L':') + 1));
+        Check(scheme == L"http:" || scheme == L"https:" || scheme == L"mailto:");
+    }
     return 0;
 }
