@@ -1,7 +1,8 @@
 // Random paths and command lines: the canonical spelling is stable and has no
 // "." or ".." left, "strictly inside" is never true both ways nor of a path
 // and itself, the clean-up decision never picks a folder outside its root,
-// and command lines of any shape are taken apart without fault.
+// command lines of any shape are taken apart without fault, and a program
+// named without a folder is only ever started from the system folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     UninstallRules::CommandLine(a, Lower, [&](std::wstring_view path) { return path == b; });
+
+    // A program started from the system folder is that folder's file, named
+    // in full in the line too; nothing is both started and refused.
+    const UninstallRules::ProgramStart start =
+        UninstallRules::StartOf(a, parts[2], [&](std::wstring_view path) { return path.size() > parts[2].size(); });
+    Check(start.refusal.empty() || start.application.empty());
+    if (!start.application.empty()) {
+        Check(start.application.compare(0, parts[2].size(), parts[2]) == 0);
+        Check(start.commandLine.compare(0, start.application.size() + 2, L"\"" + start.application + L"\"") == 0);
+    }
     return 0;
 }
