@@ -11,6 +11,8 @@ bool LoaderHasSearchFlags() {
     return has;
 }
 
+}  // namespace
+
 std::wstring SystemFolder() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     UINT chars = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
@@ -21,8 +23,6 @@ std::wstring SystemFolder() {
     if (chars == 0 || chars >= buffer.size()) return {};
     return std::wstring(buffer.data(), chars);
 }
-
-}  // namespace
 
 UniqueHModule LoadSystemLibrary(const std::wstring& name) {
     if (LoaderHasSearchFlags()) {

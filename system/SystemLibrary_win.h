@@ -12,6 +12,11 @@
 #include "system/Handles_win.h"
 #include "system/Logger.h"
 
+// The system folder (GetSystemDirectory: for a 32-bit process on 64-bit
+// Windows, the name under which the system shows it its 32-bit folder);
+// empty when it cannot be told.
+std::wstring SystemFolder();
+
 // The library from the system folder (for a 32-bit process on 64-bit Windows,
 // the folder the system maps to its 32-bit libraries), with the libraries it
 // needs in turn searched there first too; none when it cannot be loaded.
