@@ -35,16 +35,20 @@ const wchar_t* OrNull(const std::wstring& text) { return text.empty() ? nullptr 
 
 }  // namespace
 
-UninstallerRun RunUninstaller(const std::wstring& commandLine, bool usersProgram, DWORD waitMilliseconds) {
+UninstallRules::ProgramStart UninstallerStart(const std::wstring& commandLine) {
+    return UninstallRules::StartOf(commandLine, SystemFolder(), &IsExistingFile);
+}
+
+UninstallerRun RunUninstaller(const UninstallRules::ProgramStart& start, bool usersProgram, DWORD waitMilliseconds) {
     UninstallerRun run;
-    const std::wstring systemFolder = SystemFolder();
-    const UninstallRules::ProgramStart start = UninstallRules::StartOf(commandLine, systemFolder, &IsExistingFile);
+    const std::wstring& commandLine = start.commandLine;
     if (!start.refusal.empty()) {
         Logger::Log(L"TUninstallerExtension.Remove: not started: " + start.refusal + L": " + commandLine);
         run.error = ERROR_BAD_PATHNAME;
         run.reason = start.refusal;
         return run;
     }
+    const std::wstring systemFolder = SystemFolder();
     std::vector<wchar_t> line(start.commandLine.begin(), start.commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <filesystem>
 
 #include "support/ChildProcess_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/RecordTarget_win.h"
 #include "support/TempFolder_win.h"
+#include "support/TestFiles_win.h"
 #include "system/Handles_win.h"
 
 using RawRegistry::View;
@@ -40,8 +43,12 @@ private:
 TEST(PlantedProgram, AMsiExecBesideTheCliAndInItsCurrentFolderNeverRuns) {
     TempFolder temp;
     MachineSeed seed;
-    const fs::path downloads = temp.Path() / L"Downloads";
-    fs::create_directories(downloads);
+    // Outside the user's profile folder, where only an administrator could
+    // have put the CLI: a program there is started with our rights.
+    wchar_t programFiles[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles), S_OK);
+    TestFiles::CreatedFolders made;
+    const fs::path downloads = made.Make((fs::path(programFiles) / L"QMTest Planted Downloads").wstring());
     const std::wstring cli = (downloads / L"quillmere-cli.exe").wstring();
     ASSERT_TRUE(CopyFileW(BesideTestProgram(L"quillmere-cli.exe").c_str(), cli.c_str(), TRUE));
     ASSERT_TRUE(CopyFileW(BesideTestProgram(L"recording_uninstaller.exe").c_str(), (downloads / L"msiexec.exe").c_str(),
@@ -74,7 +81,11 @@ TEST(PlantedProgram, AMsiExecBesideTheCliAndInItsCurrentFolderNeverRuns) {
     const CapturedRun run = RunCaptured(cli, L"remove \"HKEY_LOCAL_MACHINE\\" + kSubkey + L"\"");
     SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr);
     EXPECT_TRUE(run.exitCode.has_value()) << run.out << run.err;
-    EXPECT_NE(run.out.find("Planted MSI Toolbar"), std::string::npos) << run.out << run.err;
+    // The entry was found and its uninstaller started: the system's msiexec,
+    // which knows no such product.
+    EXPECT_NE(run.out.find("uninstaller: Planted MSI Toolbar"), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("from your desktop"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("system folder"), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(record)) << "the planted msiexec.exe ran: " << run.out;
 }
 
