@@ -63,13 +63,12 @@ struct DrawnPicture {
 // cannot decode it: GDI+ may decode only while drawing, so a broken image
 // shows up there and counts as unreadable.
 std::optional<DrawnPicture> DrawPicture(const GdiPlus::Api* gdiplus, Gdiplus::GpImage* picture) {
-    // For metafiles this is the size GDI+ gives their frame, in pixels.
     UINT width = 0;
     UINT height = 0;
     gdiplus->GdipGetImageWidth(picture, &width);
     gdiplus->GdipGetImageHeight(picture, &height);
-    // The header was read before; this holds for metafiles, whose drawn size
-    // only GDI+ knows, and for any decoder that reads a size of its own.
+    // The header was read before; this holds for any decoder that reads a
+    // size of its own.
     if (!PictureHeader::SizeAllowed(width, height)) {
         Logger::Log(L"LoadIconFromFile: a picture of " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
                     L" pixels is not drawn");
@@ -118,7 +117,9 @@ std::optional<std::vector<std::uint8_t>> ReadPictureFile(const std::wstring& fil
 bool HeaderAllowsDecoding(std::span<const std::uint8_t> bytes, const std::wstring& name) {
     const PictureHeader::Info info = PictureHeader::Read(bytes);
     if (PictureHeader::MayDecode(info)) return true;
-    if (info.size) {
+    if (info.format != PictureHeader::Format::unknown && !PictureHeader::IsIconFormat(info.format)) {
+        Logger::Log(L"LoadIconFromFile: a picture in a format icons are not read from is not decoded: " + name);
+    } else if (info.size) {
         Logger::Log(L"LoadIconFromFile: a picture of " + std::to_wstring(info.size->width) + L" x " +
                     std::to_wstring(info.size->height) + L" pixels is not decoded: " + name);
     } else {
@@ -305,6 +306,8 @@ UniqueHIcon LoadEntryIcon(const std::wstring& file) {
             if (std::optional<UniqueHIcon> icon = PictureIcon(*bytes, file)) return std::move(*icon);
         }
         break;
+    case IconRules::IconSource::Refused:
+        return {};
     case IconRules::IconSource::Other:
         break;
     }
@@ -313,6 +316,7 @@ UniqueHIcon LoadEntryIcon(const std::wstring& file) {
 
 std::optional<UniqueHIcon> LoadEntryIconFromBytes(const std::wstring& name, std::span<const std::uint8_t> bytes) {
     const IconRules::IconSource source = IconRules::ClassifyIconSource(name);
+    if (source == IconRules::IconSource::Refused) return UniqueHIcon();  // as from its file: none
     if (source == IconRules::IconSource::IconFile) {
         std::optional<UniqueHIcon> icon = IconFromIconBytes(bytes);
         if (!icon) return std::nullopt;

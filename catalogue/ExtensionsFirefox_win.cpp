@@ -120,21 +120,6 @@ namespace {
 
 std::optional<std::vector<std::uint8_t>> ArchiveBytes(const std::wstring& path) { return ReadPackedAddOn(path); }
 
-// A new file holding the bytes; false when it could not be written whole.
-bool WriteNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!::WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return true;
-}
-
 // The manifests of a packed add-on; nothing when it cannot be read or is no
 // archive that can be believed, as an unpacking would give nothing then.
 std::optional<PackedItems> PackedManifests(const std::wstring& path) {
@@ -317,8 +302,10 @@ void TFirefoxExtension::ExtractIcon() {
         // The icon is picked in memory, and an icon file or a picture that
         // decodes is made into the icon from there. Anything else (a program,
         // a picture that does not decode, a file the shell gives the icon of)
-        // is written out for the loaders that read only files, and gone again
-        // at once.
+        // is not shown: its bytes are the add-on's, and writing them out for
+        // the loaders that read only files would hand them, under a name the
+        // add-on chose, to the shell's icon and link code in this process,
+        // which may be elevated.
         const std::optional<std::vector<std::uint8_t>> archive = ArchiveBytes(Path);
         if (!archive) return;
         const std::optional<PackedItems> items = PackedItems::Pick(*archive, FirefoxRules::IconFilter(fileName));
@@ -327,14 +314,7 @@ void TFirefoxExtension::ExtractIcon() {
         const std::vector<std::uint8_t>* picture = items->Find(name);
         if (!picture) picture = items->Find(name = L"icon.png");
         if (!picture) return;
-        if (std::optional<UniqueHIcon> icon = LoadEntryIconFromBytes(name, *picture)) {
-            Icon = std::move(*icon);
-            return;
-        }
-        const TFirefoxUnpacked unpacked = NewTemporaryFolder();
-        if (!unpacked) return;
-        const std::wstring file = unpacked.Folder() + name;
-        if (WriteNewFile(file, *picture)) LoadIconFromFile(file);
+        if (std::optional<UniqueHIcon> icon = LoadEntryIconFromBytes(name, *picture)) Icon = std::move(*icon);
         return;
     }
 

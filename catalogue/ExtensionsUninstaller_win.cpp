@@ -84,10 +84,14 @@ bool TUninstallerExtension::Remove() {
     const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const bool usersEntry = FRootKey == HKEY_CURRENT_USER;
-    // A machine-wide entry whose program the user can replace is the user's to start.
-    const std::wstring program = UninstallRules::ProgramOf(command);
-    const bool usersProgram = usersEntry || (!program.empty() && access.InsideProfile(program));
-    const UninstallerRun run = RunUninstaller(command, usersProgram, FWaitMilliseconds);
+    // A machine-wide entry whose program the user can replace is the user's
+    // to start; a program named without a folder is judged where it starts
+    // from, never by the current folder.
+    const UninstallRules::ProgramStart start = UninstallerStart(command);
+    const std::wstring program = start.application.empty() ? UninstallRules::ProgramOf(command) : start.application;
+    const bool usersProgram =
+        usersEntry || (start.refusal.empty() && !program.empty() && access.InsideProfile(program));
+    const UninstallerRun run = RunUninstaller(start, usersProgram, FWaitMilliseconds);
     if (!run.started) {
         Refuse(run.error, run.reason);
         return false;

@@ -11,8 +11,11 @@ IconSource ClassifyIconSource(std::wstring_view path) {
     const std::wstring extension = FileRules::LowerExtension(path);
     if (extension == L".ico") return IconSource::IconFile;
     if (extension == L".exe" || extension == L".dll") return IconSource::ProgramFile;
-    for (const wchar_t* picture : {L".png", L".gif", L".bmp", L".tif", L".tiff", L".emf", L".wmf"}) {
+    for (const wchar_t* picture : {L".png", L".gif", L".bmp"}) {
         if (extension == picture) return IconSource::Picture;
+    }
+    for (const wchar_t* refused : {L".tif", L".tiff", L".emf", L".wmf"}) {
+        if (extension == refused) return IconSource::Refused;
     }
     return IconSource::Other;
 }

@@ -12,7 +12,8 @@ namespace IconRules {
 enum class IconSource {
     IconFile,     // ".ico": read as an icon file
     ProgramFile,  // ".exe", ".dll": the icon inside the program or library
-    Picture,      // a picture GDI+ reads, stretched to the entry size
+    Picture,      // ".png", ".gif", ".bmp": a picture GDI+ reads, stretched to the entry size
+    Refused,      // ".tif", ".tiff", ".emf", ".wmf": never read, no icon at all (see PictureHeader::IsIconFormat)
     Other,        // anything else: the shell's icon of the file
 };
 

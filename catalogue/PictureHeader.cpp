@@ -214,13 +214,23 @@ bool SizeAllowed(std::uint32_t width, std::uint32_t height) noexcept {
     return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
 }
 
-bool MayDecode(const Info& info) noexcept {
-    switch (info.format) {
-        case Format::unknown: return false;
+bool IsIconFormat(Format format) noexcept {
+    switch (format) {
+        case Format::png:
+        case Format::gif:
+        case Format::bmp:
+        case Format::jpeg:
+        case Format::ico: return true;
+        case Format::unknown:
+        case Format::tiff:
         case Format::emf:
-        case Format::wmf: return true;
-        default: return info.size && SizeAllowed(info.size->width, info.size->height);
+        case Format::wmf: return false;
     }
+    return false;
+}
+
+bool MayDecode(const Info& info) noexcept {
+    return IsIconFormat(info.format) && info.size && SizeAllowed(info.size->width, info.size->height);
 }
 
 }  // namespace PictureHeader

@@ -36,9 +36,15 @@ inline constexpr std::uint32_t kMaxFileBytes = 16u << 20;
 
 Info Read(std::span<const std::uint8_t> bytes) noexcept;
 
-// Whether the bytes may go to a decoder: a raster picture whose every image
-// declares at least one and at most kMaxSide pixels each way, or a metafile
-// (whose drawn size is checked, once loaded, before anything is drawn).
+// The formats an entry's icon is ever decoded from: ICO, PNG, BMP, GIF and
+// JPEG. Metafiles (EMF, WMF) and TIFF are not: no icon needs them, and their
+// decoders (a metafile replays drawing records through GDI) are far more
+// code than an icon is worth to run on a user's file, perhaps elevated. They
+// are told by their first bytes, whatever the file is called.
+bool IsIconFormat(Format format) noexcept;
+
+// Whether the bytes may go to a decoder: a picture in an icon format whose
+// every image declares at least one and at most kMaxSide pixels each way.
 // Anything unrecognised is refused: no decoder reads it either.
 bool MayDecode(const Info& info) noexcept;
 

@@ -8,6 +8,7 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "system/FileHandles_win.h"
 #include "system/Handles_win.h"
+#include "system/SystemEnvironment_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
 
@@ -34,15 +35,6 @@ std::wstring CurrentUserSid() {
     return owned.get();
 }
 
-std::wstring Expanded(const std::wstring& text) {
-    DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (size == 0) return {};
-    std::vector<wchar_t> out(size + 1);
-    DWORD got = ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
-    if (got == 0 || got > out.size()) return {};
-    return std::wstring(out.data());
-}
-
 // The user's profile folder as the machine's profile list has it (the user
 // cannot change that list), not as the user's own shell folders say.
 std::wstring ProfileFolder() {
@@ -50,7 +42,7 @@ std::wstring ProfileFolder() {
     if (sid.empty()) return {};
     const std::wstring stored =
         XRegistry::ReadString(HKEY_LOCAL_MACHINE, kProfileList + sid, L"ProfileImagePath", XSystem::Is64BitWindows());
-    return stored.empty() ? std::wstring() : Expanded(stored);
+    return stored.empty() ? std::wstring() : SystemEnvironment::Expand(stored);
 }
 
 // Where another program's install folder is, for comparison: its real path

@@ -80,6 +80,64 @@ std::wstring ProgramOf(std::wstring_view commandLine) {
     return std::wstring(commandLine.substr(1, close - 1));
 }
 
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsFullPath(std::wstring_view path) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+    const bool letter = path.size() >= 3 && ((path[0] >= L'a' && path[0] <= L'z') || (path[0] >= L'A' && path[0] <= L'Z'));
+    return letter && path[1] == L':' && IsSeparator(path[2]);
+}
+
+// A name the file system could hold in one folder, without any folder.
+bool IsPlainFileName(std::wstring_view name) {
+    if (name.empty() || name == L"." || name == L"..") return false;
+    for (const wchar_t c : name) {
+        if (c < 0x20 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgramStart StartOf(std::wstring_view commandLine, std::wstring_view systemFolder, const FileExists& fileExists) {
+    ProgramStart start{{}, std::wstring(commandLine), {}};
+    std::wstring_view program;
+    std::wstring_view rest;
+    if (!commandLine.empty() && commandLine.front() == L'"') {
+        const std::size_t close = commandLine.find(L'"', 1);
+        program = commandLine.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1);
+        rest = close == std::wstring_view::npos ? std::wstring_view() : commandLine.substr(close + 1);
+    } else {
+        const std::size_t blank = commandLine.find_first_of(L" \t");
+        program = commandLine.substr(0, blank);
+        rest = blank == std::wstring_view::npos ? std::wstring_view() : commandLine.substr(blank);
+    }
+    if (IsFullPath(program)) return start;
+    const bool hasFolder = program.find_first_of(L"\\/:") != std::wstring_view::npos;
+    if (hasFolder || !IsPlainFileName(program)) {
+        start.refusal = L"the uninstaller is not named with its full path: " + std::wstring(program);
+        return start;
+    }
+    std::wstring name(program);
+    if (name.find(L'.') == std::wstring::npos) name += L".exe";
+    if (systemFolder.empty() || !IsFullPath(systemFolder)) {
+        start.refusal = L"the system folder is not known, for " + name;
+        return start;
+    }
+    std::wstring full(systemFolder);
+    XString::AddBackslash(full);
+    full += name;
+    if (!fileExists(full)) {
+        start.refusal = name + L" is not in the system folder";
+        return start;
+    }
+    start.application = full;
+    start.commandLine = L"\"" + full + L"\"" + std::wstring(rest);
+    return start;
+}
+
 StartRights UninstallerRights(bool elevated, bool perUserEntry, bool shellRightsAvailable) {
     if (!elevated || !perUserEntry) return StartRights::Own;
     return shellRightsAvailable ? StartRights::Shell : StartRights::Refused;

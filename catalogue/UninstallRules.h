@@ -54,6 +54,26 @@ std::wstring CommandLine(std::wstring_view command, const LowerCase& lower, cons
 // whole line when it is not quoted; empty for an empty or unclosed quote.
 std::wstring ProgramOf(std::wstring_view commandLine);
 
+// How an uninstaller's program is started. The system looks for a program
+// named without a folder ("MsiExec.exe /X{...}", "rundll32 x.dll,Entry") in
+// this program's folder and in the current folder before the system folder,
+// and anyone may have put a file of that name there; so such a program is
+// taken from systemFolder alone, passed as a full path (application) and
+// named so in the command line too, the rest of which stays as it was; ".exe"
+// is added to a name without any extension, as the system adds it. It is
+// refused when it is not there, and so is a program named with a relative
+// folder ("bin\un.exe", "c:un.exe", "\un.exe"), which also depends on the
+// current folder. A program named with its full path (a drive and root, or
+// "\\server\share") is started as the command line says (application empty).
+// The program is the quoted part of the line, or what comes before the first
+// blank or tab when it is not quoted.
+struct ProgramStart {
+    std::wstring application;  // the program's full path when the line named it without a folder
+    std::wstring commandLine;  // the line to start
+    std::wstring refusal;      // why it is not started, for the log and the user; empty when it is
+};
+ProgramStart StartOf(std::wstring_view commandLine, std::wstring_view systemFolder, const FileExists& fileExists);
+
 // Whose rights an uninstaller runs with. A program registered under
 // HKEY_CURRENT_USER was registered by (or for) the user, who can also change
 // its command: when this program runs elevated, that command starts with the

@@ -8,6 +8,7 @@
 
 #include "system/FileHandles_win.h"
 #include "system/Logger.h"
+#include "system/SystemEnvironment_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
 
@@ -84,15 +85,6 @@ std::wstring StringSid(PSID sid) {
     return owned.get();
 }
 
-std::wstring Expanded(const std::wstring& text) {
-    DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (size == 0) return {};
-    std::vector<wchar_t> out(size + 1);
-    DWORD got = ExpandEnvironmentStringsW(text.c_str(), out.data(), static_cast<DWORD>(out.size()));
-    if (got == 0 || got > out.size()) return {};
-    return std::wstring(out.data());
-}
-
 }  // namespace
 
 bool IsProcessElevated() {
@@ -114,7 +106,7 @@ std::wstring ProfileFolder() {
     const std::wstring stored =
         XRegistry::ReadString(HKEY_LOCAL_MACHINE, kProfileList + sid, L"ProfileImagePath", XSystem::Is64BitWindows());
     if (stored.empty()) return {};
-    const std::wstring expanded = Expanded(stored);
+    const std::wstring expanded = SystemEnvironment::Expand(stored);
     if (FileRules::IsNetworkOrDevicePath(expanded)) return {};
     const FileHandles::Root real = FileHandles::RealRoot(expanded);
     return real.refusal == FileRules::DeleteRefusal::None ? real.place : std::wstring();

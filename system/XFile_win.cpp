@@ -215,7 +215,10 @@ void XFile::GetShortcutPath(const std::wstring& path, std::wstring& arguments, s
         wchar_t buffer[MAX_PATH + 1] = {};
         {
             RedirectionOff off;
-            link.Get()->Resolve(nullptr, SLR_NO_UI | SLR_NOUPDATE | SLR_INVOKE_MSI | (10 << 16));
+            // Never SLR_INVOKE_MSI: a link to an installer's product would have
+            // Windows Installer repair or install it, with our rights, from
+            // whatever the link's product names.
+            link.Get()->Resolve(nullptr, SLR_NO_UI | SLR_NOUPDATE | (10 << 16));
             LPITEMIDLIST items = nullptr;
             if (SUCCEEDED(link.Get()->GetIDList(&items)) && items) {
                 if (!SHGetPathFromIDListW(items, buffer)) buffer[0] = L'\0';

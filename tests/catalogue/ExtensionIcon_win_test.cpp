@@ -24,6 +24,7 @@
 #include "support/TempFolder_win.h"
 #include "system/GdiPlus_win.h"
 #include "system/XFile_win.h"
+#include "system/XString.h"
 
 namespace fs = std::filesystem;
 using namespace IconFixtures;
@@ -260,7 +261,7 @@ TEST(EntryIconPicture, EveryPictureTypeFillsTheWholeIcon) {
         float dotsPerInch;
     } cases[] = {
         {L"wide.png", L"image/png", 0},   {L"WIDE.PNG", L"image/png", 0},   {L"wide.gif", L"image/gif", 0},
-        {L"wide.bmp", L"image/bmp", 0},   {L"wide.tif", L"image/tiff", 0},  {L"wide.tiff", L"image/tiff", 0},
+        {L"wide.bmp", L"image/bmp", 0},
         // The resolution a file claims does not change its size in pixels.
         {L"dense.png", L"image/png", 300}, {L"sparse.bmp", L"image/bmp", 24},
     };
@@ -285,24 +286,40 @@ TEST(EntryIconPicture, EveryPictureTypeFillsTheWholeIcon) {
     }
 }
 
-TEST(EntryIconPicture, MetafilesAreDrawnAtTheSizeTheyReport) {
+// Metafiles and TIFF pictures are never decoded. A file named so gets no icon
+// at all (the entry shows its kind's picture); such content under a
+// picture's name never reaches GDI+, and the entry gets what an unreadable
+// picture gets, the shell's icon of its name.
+TEST(EntryIconPicture, MetafilesAndTiffAreNeverDecoded) {
     TempFolder temp;
     const std::wstring enhanced = (temp.Path() / L"drawing.emf").wstring();
-    SaveEnhancedMetafile(enhanced, 64, 40, Green);
+    SaveEnhancedMetafile(enhanced, 32, 32, Green);
     const std::wstring placeable = (temp.Path() / L"drawing.WMF").wstring();
-    SavePlaceableMetafile(placeable, 64, 40, Blue);
-
-    for (const auto& [file, colour] : {std::pair{enhanced, Green}, std::pair{placeable, Blue}}) {
+    SavePlaceableMetafile(placeable, 32, 32, Green);
+    const std::wstring tiff = (temp.Path() / L"logo.tif").wstring();
+    SavePicture(tiff, 32, 32, [](int, int) { return Green; }, L"image/tiff");
+    int n = 0;
+    for (const std::wstring& file : {enhanced, placeable, tiff}) {
         SCOPED_TRACE(testing::Message() << file);
-        UniqueHIcon icon = LoadEntryIcon(file);
-        ASSERT_TRUE(icon);
-        std::optional<IconParts> parts = PartsOf(icon.Get());
-        ASSERT_TRUE(parts);
-        ASSERT_TRUE(Is32By32(icon.Get()));
-        ASSERT_EQ(parts->colour.size(), 32u * 32u);
-        EXPECT_EQ(parts->At(16, 16), RgbOf(colour));
-        EXPECT_EQ(parts->At(4, 4), RgbOf(colour));
-        EXPECT_EQ(parts->At(28, 28), RgbOf(colour));
+        LogCapture log;
+        EXPECT_FALSE(LoadEntryIcon(file));
+        EXPECT_TRUE(log.lines.empty()) << "the file was opened as a picture";
+
+        std::ifstream in(fs::path(file), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        const std::wstring named = temp.Write(L"disguised" + std::to_wstring(n++) + L".png", bytes);
+        const UniqueHIcon icon = LoadEntryIcon(named);
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_NE(log.lines.front().find(L"in a format icons are not read from"), std::wstring::npos)
+            << XString::ToUtf8(log.lines.front());
+        EXPECT_EQ(static_cast<bool>(icon), ShellGivesAnEntryIcon(named, false));
+        if (icon) {
+            const std::vector<Rgb> drawn = DrawnOnWhite(icon.Get());
+            EXPECT_NE(std::count(drawn.begin(), drawn.end(), RgbOf(Green)), static_cast<std::ptrdiff_t>(drawn.size()))
+                << "the file was read as a picture";
+        }
+        EXPECT_FALSE(LoadEntryIconFromBytes(L"logo.png", std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
     }
 }
 
@@ -415,8 +432,6 @@ TEST(EntryIconPicture, OtherFilesGetTheShellsIcon) {
         {temp.Write(L"cut-short.png", pngBytes.substr(0, pngBytes.size() / 2)), false},
         {temp.Write(L"header-only.png", pngBytes.substr(0, 33)), false},
         {temp.Write(L"png-inside.gif", "GIF89a" + pngBytes.substr(6)), false},
-        {temp.Write(L"text.emf", "this is not a metafile"), false},
-        {temp.Write(L"text.wmf", "this is not a metafile"), false},
         {(temp.Path() / L"missing.png").wstring(), false},
     };
     for (const auto& c : cases) {
@@ -489,7 +504,7 @@ TEST(EntryIconFromBytes, PicturesThatDecodeGiveTheIconOfTheirFile) {
         {L"LOGO.PNG", encoded(L"image/png", 64, 40), true},
         {L"logo.gif", encoded(L"image/gif", 9, 33), true},
         {L"logo.bmp", encoded(L"image/bmp", 32, 32), true},
-        {L"logo.tif", encoded(L"image/tiff", 3, 2), true},
+        {L"logo.tif", encoded(L"image/tiff", 3, 2), true},  // no icon, from bytes or file: never decoded
         {L"logo.gif", png, true},  // GDI+ goes by the content, not the name
         {L"logo.jpg", encoded(L"image/jpeg", 16, 16), false},  // no picture by its name: the shell's icon
         {L"logo.ico", Bytes(IconFile({{32, Red}, {16, Blue}})), true},

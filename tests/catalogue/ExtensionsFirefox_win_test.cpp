@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess_win.h"
 #include "support/ShellStandIn_win.h"
 #include "support/IconFixtures_win.h"
 #include "support/Links_win.h"
 #include "support/LogCapture.h"
 #include "support/MachineSeed_win.h"
+#include "support/PictureFiles.h"
 #include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
 #include "support/ZipWriter.h"
@@ -762,6 +764,46 @@ TEST_F(FirefoxSourceScan, PackedIconFilesAreReadInMemoryAsTheirFilesRead) {
     }
     if (GetSystemMetrics(SM_CXICON) == 32 && GetSystemMetrics(SM_CYICON) == 32) {
         EXPECT_EQ(withIcon, 1) << "only the fitting icon file gives an icon";
+    }
+}
+
+// An icon that only a file could give (a program's, a picture named so that
+// it is left to the shell, a metafile) is never written out of the archive to
+// get it: such a packed add-on shows no icon, and the scan leaves the
+// temporary folder untouched.
+TEST_F(FirefoxSourceScan, PackedIconsThatOnlyAFileGivesAreNotShown) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring metafile = (root_.Path() / L"drawing.emf").wstring();
+    IconFixtures::SaveEnhancedMetafile(metafile, 32, 32, IconFixtures::Green);
+    const auto pixel = [](int, int) { return IconFixtures::Argb{0xFF0000FFu}; };
+    const struct {
+        const char* extension;
+        std::string icon;
+    } cases[] = {
+        {"exe", ReadFile(BesideTestProgram(L"quillmere.exe"))},
+        {"jpg", PictureFiles::Encode(L"image/jpeg", 32, 32, pixel)},
+        {"emf", ReadFile(metafile)},
+        {"txt", "a text the shell gives its icon of"},
+    };
+    for (const auto& c : cases) {
+        ZipWriter zip;
+        zip.Add("install.rdf", Rdf(std::string("Packed ") + c.extension + " Toolbar",
+                                   std::string("<em:iconURL>chrome://p/skin/logo.") + c.extension + "</em:iconURL>"));
+        zip.Add(std::string("chrome/skin/logo.") + c.extension, c.icon);
+        Packed(profile, XString::FromUtf8(c.extension) + L".xpi", zip);
+    }
+
+    const auto before = TempFolderState();
+    const TempFolderWatch watch;
+    ASSERT_TRUE(watch.Watching());
+    const TExtensionList list = Scan({profile});
+    EXPECT_FALSE(watch.Changed()) << "the scan touches nothing in the temporary folder";
+    EXPECT_EQ(TempFolderState(), before);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const TFirefoxExtension* entry = Find(list, profile + L"extensions\\" + XString::FromUtf8(c.extension) + L".xpi");
+        ASSERT_TRUE(entry);
+        EXPECT_FALSE(entry->Icon);
     }
 }
 

@@ -21,10 +21,11 @@ TEST(IconRules, SourceFollowsTheExtensionInAnyCase) {
         {L"c:\\bar\\logo.Png", IconSource::Picture},
         {L"logo.gif", IconSource::Picture},
         {L"logo.BMP", IconSource::Picture},
-        {L"logo.tif", IconSource::Picture},
-        {L"logo.TIFF", IconSource::Picture},
-        {L"logo.emf", IconSource::Picture},
-        {L"logo.wmf", IconSource::Picture},
+        // Formats no icon is read from: not even the shell is asked.
+        {L"logo.tif", IconSource::Refused},
+        {L"logo.TIFF", IconSource::Refused},
+        {L"logo.emf", IconSource::Refused},
+        {L"c:\\bar\\logo.png.WMF", IconSource::Refused},
         // JPEG is left to the shell on purpose.
         {L"photo.jpg", IconSource::Other},
         {L"photo.JPEG", IconSource::Other},

@@ -129,6 +129,65 @@ TEST(UninstallRules, ProgramOfACommandLine) {
     for (const Case& c : cases) EXPECT_EQ(UninstallRules::ProgramOf(c.command), c.program) << c.command;
 }
 
+// A program named without a folder comes from the system folder or not at
+// all; one named with a relative folder never starts; a full path starts as
+// the line says.
+TEST(UninstallRules, WhereTheUninstallersProgramComesFrom) {
+    const std::wstring system = L"C:\\Windows\\system32";
+    const auto inSystem = [](std::wstring_view path) {
+        return path == L"C:\\Windows\\system32\\MsiExec.exe" || path == L"C:\\Windows\\system32\\rundll32.exe";
+    };
+    struct Case {
+        const wchar_t* command;
+        const wchar_t* application;  // empty: started as the line says, or refused
+        const wchar_t* started;      // nullptr: refused
+    };
+    const Case cases[] = {
+        {L"MsiExec.exe /X{0A1B2C3D-0000-0000-0000-000000000001}", L"C:\\Windows\\system32\\MsiExec.exe",
+         L"\"C:\\Windows\\system32\\MsiExec.exe\" /X{0A1B2C3D-0000-0000-0000-000000000001}"},
+        {L"\"MsiExec.exe\" /X{G}", L"C:\\Windows\\system32\\MsiExec.exe", L"\"C:\\Windows\\system32\\MsiExec.exe\" /X{G}"},
+        {L"MsiExec.exe\t/X{G}", L"C:\\Windows\\system32\\MsiExec.exe", L"\"C:\\Windows\\system32\\MsiExec.exe\"\t/X{G}"},
+        {L"MsiExec.exe", L"C:\\Windows\\system32\\MsiExec.exe", L"\"C:\\Windows\\system32\\MsiExec.exe\""},
+        // The system adds ".exe" to a name without an extension; so does the rule.
+        {L"rundll32 bar.dll,Remove", L"C:\\Windows\\system32\\rundll32.exe",
+         L"\"C:\\Windows\\system32\\rundll32.exe\" bar.dll,Remove"},
+        // Not in the system folder: never looked for anywhere else.
+        {L"uninst.exe /S", L"", nullptr},
+        {L"\"My Uninstaller.exe\" /S", L"", nullptr},
+        {L"msiexec.", L"", nullptr},
+        // A relative folder depends on the current folder.
+        {L"bin\\uninst.exe /S", L"", nullptr},
+        {L".\\MsiExec.exe /X{G}", L"", nullptr},
+        {L"c:MsiExec.exe /X{G}", L"", nullptr},
+        {L"\\Windows\\system32\\MsiExec.exe /X{G}", L"", nullptr},
+        {L"\"..\\MsiExec.exe\"", L"", nullptr},
+        {L"", L"", nullptr},
+        {L"\"\" /S", L"", nullptr},
+        {L"*.exe", L"", nullptr},
+        // Full paths start as they are.
+        {L"\"c:\\program files\\t\\un.exe\" /S", L"", L"\"c:\\program files\\t\\un.exe\" /S"},
+        {L"C:/t/un.exe /S", L"", L"C:/t/un.exe /S"},
+        {L"\\\\server\\share\\un.exe", L"", L"\\\\server\\share\\un.exe"},
+        {L"\"c:\\t\\un.exe", L"", L"\"c:\\t\\un.exe"},
+    };
+    for (const Case& c : cases) {
+        const ProgramStart start = StartOf(c.command, system, inSystem);
+        EXPECT_EQ(start.application, c.application) << Narrow(c.command);
+        if (c.started) {
+            EXPECT_EQ(start.commandLine, c.started) << Narrow(c.command);
+            EXPECT_TRUE(start.refusal.empty()) << Narrow(c.command);
+        } else {
+            EXPECT_FALSE(start.refusal.empty()) << Narrow(c.command);
+        }
+    }
+    // The reason names the program the user knows.
+    EXPECT_EQ(StartOf(L"uninst.exe /S", system, inSystem).refusal, L"uninst.exe is not in the system folder");
+    // Without a system folder nothing named without a folder starts; a trailing "\\" is no matter.
+    EXPECT_FALSE(StartOf(L"MsiExec.exe /X{G}", L"", inSystem).refusal.empty());
+    EXPECT_FALSE(StartOf(L"MsiExec.exe /X{G}", L"system32", inSystem).refusal.empty());
+    EXPECT_EQ(StartOf(L"MsiExec.exe", system + L"\\", inSystem).application, L"C:\\Windows\\system32\\MsiExec.exe");
+}
+
 TEST(ExtensionType, KindNamesAndOrder) {
     EXPECT_EQ(ttFirefox, 0);
     EXPECT_EQ(ttChrome, 1);

@@ -20,6 +20,7 @@
 #include "support/Links_win.h"
 #include "support/LogCapture.h"
 #include "support/MachineSeed_win.h"
+#include "support/RecordTarget_win.h"
 #include "support/ShellStandIn_win.h"
 #include "support/TempFolder_win.h"
 #include "support/TestFiles_win.h"
@@ -98,7 +99,7 @@ protected:
                                View::View64);
         }
         record_ = (temp_.Path() / L"record.txt").wstring();
-        SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", record_.c_str());
+        RecordInto(seed_, record_);
     }
     void TearDown() override {
         links_.RemoveAll();  // before any folder goes: a folder is never cleared through a link
@@ -144,7 +145,7 @@ protected:
 };
 
 TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
-    SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", L"1500");
+    SetEverywhere(seed_, L"QUILLMERE_RECORD_SLEEP_MS", L"1500");
     const fs::path folder = fs::path(ProgramFiles()) / L"QMTest Bar Toolbar";
     const std::wstring program = InstallUninstaller(folder);
     auto entry = Program(program + L" /S  ", folder.wstring(), L"QMTest Remove Quoted");
@@ -290,6 +291,36 @@ TEST_F(UninstallerRemoveTest, AnApplicationDataFolderSwappedAfterTheScanDeletesN
     }
 }
 
+// A machine's uninstaller never gets this process's environment (whose TEMP
+// and PATH are the user's) nor its current folder: it starts with the
+// system's own variables in the system folder. A per-user one keeps ours.
+TEST_F(UninstallerRemoveTest, AMachineUninstallerStartsWithTheSystemsEnvironment) {
+    SetEverywhere(seed_, L"QUILLMERE_RECORD_VARIABLE", L"QMTEST_OURS_ONLY");
+    SetEnvironmentVariableW(L"QMTEST_OURS_ONLY", L"ours");
+    wchar_t system[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(system, MAX_PATH + 1);
+    wchar_t ours[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, ours);
+    const std::string systemFolder = "folder=" + XString::ToUtf8(system);
+    // Outside the user's profile folder: a program there would be the user's.
+    const std::wstring program = InstallUninstaller(fs::path(ProgramFiles()) / L"QMTest Environment Toolbar");
+
+    auto machine = Program(L"\"" + program + L"\" /S", L"", L"QMTest Remove Environment");
+    EXPECT_TRUE(machine->Remove());
+    auto user = Program(L"\"" + program + L"\" /S", L"", L"QMTest Remove Environment", Place::User);
+    EXPECT_TRUE(user->Remove());
+    SetEnvironmentVariableW(L"QMTEST_OURS_ONLY", nullptr);
+    SetEnvironmentVariableW(L"QUILLMERE_RECORD_VARIABLE", nullptr);
+
+    const auto lines = Lines(record_);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], "QMTEST_OURS_ONLY=");
+    // The folder as the system names it, whatever its letters' case.
+    EXPECT_EQ(XString::AsciiLower(XString::FromUtf8(lines[2])), XString::AsciiLower(XString::FromUtf8(systemFolder)));
+    EXPECT_EQ(lines[5], "QMTEST_OURS_ONLY=ours");
+    EXPECT_EQ(lines[6], "folder=" + XString::ToUtf8(ours));
+}
+
 TEST_F(UninstallerRemoveTest, NothingIsCleanedWhenTheUninstallerDidNotStart) {
     const fs::path folder = Folder(fs::path(ProgramFiles()) / L"QMTest Never Started");
     auto entry = Program(L"c:\\qmtest\\missing-uninstaller.exe /S", folder.wstring(), L"QMTest Remove Missing");
@@ -318,7 +349,7 @@ DWORD ChildNamed(const wchar_t* exeName) {
 }
 
 TEST_F(UninstallerRemoveTest, NothingIsCleanedWhileTheUninstallerStillRuns) {
-    SetEnvironmentVariableW(L"QUILLMERE_RECORD_SLEEP_MS", L"120000");
+    SetEverywhere(seed_, L"QUILLMERE_RECORD_SLEEP_MS", L"120000");
     const fs::path folder = Folder(fs::path(ProgramFiles()) / L"QMTest Still Running");
     const std::wstring program = InstallUninstaller(folder, L"qmtest-slow-uninst.exe");
     auto entry = Program(L"\"" + program + L"\"", folder.wstring(), L"QMTest Remove Slow");

@@ -1,9 +1,11 @@
 // Random paths and command lines: the canonical spelling is stable and has no
 // "." or ".." left, "strictly inside" is never true both ways nor of a path
 // and itself, the clean-up decision never picks a folder outside its root,
-// and command lines of any shape are taken apart without fault. Names of any
-// shape print with no control character, and an id's printed form names it;
-// a link that may open has one of the schemes and no control character.
+// command lines of any shape are taken apart without fault, and a program
+// named without a folder is only ever started from the system folder. Names
+// of any shape print with no control character, and an id's printed form
+// names it; a link that may open has one of the schemes and no control
+// character.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     UninstallRules::CommandLine(a, Lower, [&](std::wstring_view path) { return path == b; });
+
+    // A program started from the system folder is that folder's file, named
+    // in full in the line too; nothing is both started and refused.
+    const UninstallRules::ProgramStart start =
+        UninstallRules::StartOf(a, parts[2], [&](std::wstring_view path) { return path.size() > parts[2].size(); });
+    Check(start.refusal.empty() || start.application.empty());
+    if (!start.application.empty()) {
+        Check(start.application.compare(0, parts[2].size(), parts[2]) == 0);
+        Check(start.commandLine.compare(0, start.application.size() + 2, L"\"" + start.application + L"\"") == 0);
+    }
 
     const std::wstring shown = ConsoleText(a);
     for (wchar_t c : shown) Check(!IsHiddenControl(c));

@@ -1,5 +1,7 @@
 // A stand-in uninstaller for tests: it appends its whole command line (UTF-8,
-// one line) to the file named by QUILLMERE_RECORD_FILE, waits for
+// one line) to the file named by QUILLMERE_RECORD_FILE; when
+// QUILLMERE_RECORD_VARIABLE names a variable, then "<name>=<its value>" and
+// "folder=<its current folder>" as it was started with; waits for
 // QUILLMERE_RECORD_SLEEP_MS milliseconds if that is set, then appends "done".
 //
 // As a stand-in link handler it is started by a shell that does not have the
@@ -64,6 +66,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (record.empty()) return 2;
     Append(record, GetCommandLineW());
     if (!argument.empty()) Append(record, L"parent " + std::to_wstring(ParentId()));
+    const std::wstring variable = Environment(L"QUILLMERE_RECORD_VARIABLE");
+    if (!variable.empty()) {
+        Append(record, variable + L"=" + Environment(variable.c_str()));
+        wchar_t folder[MAX_PATH + 1] = {};
+        GetCurrentDirectoryW(MAX_PATH + 1, folder);
+        Append(record, std::wstring(L"folder=") + folder);
+    }
     const std::wstring sleep = Environment(L"QUILLMERE_RECORD_SLEEP_MS");
     if (!sleep.empty()) Sleep(static_cast<DWORD>(std::wcstoul(sleep.c_str(), nullptr, 10)));
     Append(record, L"done");
