@@ -33,9 +33,21 @@ CliParse ParseCliArguments(const std::vector<std::wstring>& arguments) {
         return parse;
     }
     if (verb == L"remove") {
-        if (arguments.size() < 2) return Error("remove needs at least one ID");
         parse.command.kind = CliCommand::Kind::Remove;
-        parse.command.ids.assign(arguments.begin() + 1, arguments.end());
+        // An option nobody knows is a mistake, never an ID: a removal is not
+        // undone. An ID that begins with "-" comes after "--".
+        bool options = true;
+        for (size_t i = 1; i < arguments.size(); ++i) {
+            const std::wstring& argument = arguments[i];
+            if (options && argument == L"--") {
+                options = false;
+            } else if (options && !argument.empty() && argument.front() == L'-') {
+                return Error("remove has no option \"" + XString::ToUtf8(argument) + "\"; nothing was removed");
+            } else {
+                parse.command.ids.push_back(argument);
+            }
+        }
+        if (parse.command.ids.empty()) return Error("remove needs at least one ID");
         parse.ok = true;
         return parse;
     }
@@ -50,6 +62,7 @@ std::string CliHelpText() {
            "  quillmere-cli scan --json    the same as one UTF-8 JSON array: one object per entry\n"
            "                               with \"kind\", \"name\", \"description\", \"path\", \"id\", \"icon\"\n"
            "  quillmere-cli remove ID...   remove the entries whose \"id\" is one of the IDs\n"
+           "                               (an ID that begins with \"-\" after \"--\")\n"
            "  quillmere-cli --help         this text\n"
            "\n"
            "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"

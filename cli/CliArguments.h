@@ -1,7 +1,7 @@
 #pragma once
 // The command line of quillmere-cli:
 //   quillmere-cli scan [--json]
-//   quillmere-cli remove ID...
+//   quillmere-cli remove [--] ID...
 //   quillmere-cli --help
 
 #include <string>

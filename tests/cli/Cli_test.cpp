@@ -20,6 +20,11 @@ TEST(CliArguments, Commands) {
     EXPECT_EQ(remove.command.kind, CliCommand::Kind::Remove);
     EXPECT_EQ(remove.command.ids, (Arguments{L"{ID-1}", L"HKEY_CURRENT_USER\\SOFTWARE\\x y"}));
 
+    // After "--" an ID may begin with "-".
+    auto dashed = ParseCliArguments({L"remove", L"{ID-1}", L"--", L"--odd@example.com", L"--"});
+    ASSERT_TRUE(dashed.ok);
+    EXPECT_EQ(dashed.command.ids, (Arguments{L"{ID-1}", L"--odd@example.com", L"--"}));
+
     for (const Arguments& help : {Arguments{L"--help"}, Arguments{L"-h"}, Arguments{L"/?"}, Arguments{L"help"}}) {
         auto parse = ParseCliArguments(help);
         ASSERT_TRUE(parse.ok);
@@ -31,7 +36,10 @@ TEST(CliArguments, Commands) {
 TEST(CliArguments, UsageErrorsAreOneLine) {
     for (const Arguments& wrong : {Arguments{}, Arguments{L"list"}, Arguments{L"scan", L"--xml"},
                                    Arguments{L"scan", L"--json", L"--json"}, Arguments{L"remove"},
-                                   Arguments{L"--help", L"scan"}, Arguments{L"SCAN"}}) {
+                                   Arguments{L"--help", L"scan"}, Arguments{L"SCAN"},
+                                   // An option remove does not have is never taken for an ID.
+                                   Arguments{L"remove", L"--dry-run", L"{ID-1}"}, Arguments{L"remove", L"{ID-1}", L"-n"},
+                                   Arguments{L"remove", L"--json", L"{ID-1}"}, Arguments{L"remove", L"--"}}) {
         auto parse = ParseCliArguments(wrong);
         EXPECT_FALSE(parse.ok);
         EXPECT_FALSE(parse.error.empty());

@@ -126,6 +126,16 @@ TEST_F(ScanCommandLineTest, TextForPeopleHelpAndUsageErrors) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
+
+    // An option remove does not have, as a new user may try one: a usage
+    // error, and the entries named beside it stay.
+    for (const std::wstring& wrong : {L"remove --dry-run " + std::wstring(kClsid), L"remove " + std::wstring(kClsid) + L" -n"}) {
+        const CapturedRun run = Cli(wrong);
+        EXPECT_EQ(run.exitCode, std::optional<DWORD>(2)) << XString::ToUtf8(wrong);
+        EXPECT_NE(run.err.find("nothing was removed"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(IeRegistered());
+    }
 }
 
 TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {
