@@ -19,7 +19,8 @@ struct EnvironmentFreer {
 }  // namespace
 
 UserProcessStart StartWithUserRights(const UserRights::UserAccess& access, const std::wstring& application,
-                                     const std::wstring& commandLine, const std::wstring& folder) {
+                                     const std::wstring& commandLine, const std::wstring& folder,
+                                     DWORD creationFlags) {
     UserProcessStart start;
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
@@ -27,10 +28,11 @@ UserProcessStart StartWithUserRights(const UserRights::UserAccess& access, const
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
     const wchar_t* directory = folder.empty() ? nullptr : folder.c_str();
+    const wchar_t* program = application.empty() ? nullptr : application.c_str();
 
     switch (access.ForChange(UserRights::Place::User)) {
         case UserRights::Acting::Program:
-            start.started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            start.started = CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
                                            directory, &startup, &info) != FALSE;
             break;
         case UserRights::Acting::Impersonated: {
@@ -46,9 +48,9 @@ UserProcessStart StartWithUserRights(const UserRights::UserAccess& access, const
             // Without a block of its own the new process would get the
             // environment of the user's profile; it gets ours, as with our rights.
             std::unique_ptr<wchar_t, EnvironmentFreer> environment(GetEnvironmentStringsW());
-            start.started = createWithToken(access.ShellToken(), 0, application.c_str(), line.data(),
-                                            CREATE_UNICODE_ENVIRONMENT, environment.get(), directory, &startup,
-                                            &info) != FALSE;
+            start.started = createWithToken(access.ShellToken(), 0, program, line.data(),
+                                            creationFlags | CREATE_UNICODE_ENVIRONMENT, environment.get(), directory,
+                                            &startup, &info) != FALSE;
             break;
         }
         case UserRights::Acting::Refused:
@@ -62,7 +64,7 @@ UserProcessStart StartWithUserRights(const UserRights::UserAccess& access, const
         Logger::Log(L"StartWithUserRights: start fail: " + std::to_wstring(start.error) + L" " + commandLine);
         return start;
     }
-    UniqueHandle process(info.hProcess);
+    start.process = UniqueHandle(info.hProcess);
     UniqueHandle thread(info.hThread);
     return start;
 }

@@ -510,7 +510,7 @@ TEST(UninstallerElevated, APerUserUninstallerNeverStartsWithOurRights) {
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, subkey, View::Default32));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find(L"TUninstallerExtension.Remove"), std::wstring::npos);
+    EXPECT_NE(log.lines[0].find(L"no user's rights to start: \"" + program + L"\""), std::wstring::npos);
 }
 
 }  // namespace
