@@ -11,6 +11,7 @@
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
 #include "cli/ConsoleText.h"
+#include "system/Handles_win.h"
 #include "system/SessionProcesses_win.h"
 #include "system/SystemLibrary_win.h"
 #include "system/UserRights.h"
@@ -107,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) SetConsoleOutputCP(CP_UTF8);
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const ComScope com;
     int code = 0;
     try {
         switch (parse.command.kind) {
@@ -119,6 +120,5 @@ int wmain(int argc, wchar_t** argv) {
         Err(std::string("quillmere-cli: ") + e.what() + "\n");
         code = 1;
     }
-    if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "system/UniqueResource.h"
 
@@ -71,3 +72,18 @@ using UniqueGdiObj = UniqueResource<handle_traits::GdiObject>;
 using UniqueMemoryDc = UniqueResource<handle_traits::MemoryDc>;
 using UniqueHModule = UniqueResource<handle_traits::Module>;
 using UniqueImageList = UniqueResource<handle_traits::ImageList>;
+
+// COM on this thread for the owner's lifetime (single-threaded apartment); a
+// thread that has COM already keeps it as it is.
+class ComScope {
+public:
+    ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComScope() {
+        if (initialised_) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialised_;
+};

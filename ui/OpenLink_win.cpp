@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "system/Handles_win.h"
 #include "system/ComPtr_win.h"
 #include "system/Logger.h"
 #include "system/SystemLibrary_win.h"
@@ -24,21 +25,6 @@ OpenLinkHook& CurrentHook() {
     static OpenLinkHook hook;
     return hook;
 }
-
-// COM for the length of a call, on a thread that may not have it yet; a
-// thread that has it already keeps it as it is.
-class ComForCall {
-public:
-    ComForCall() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComForCall() {
-        if (initialised_) CoUninitialize();
-    }
-    ComForCall(const ComForCall&) = delete;
-    ComForCall& operator=(const ComForCall&) = delete;
-
-private:
-    bool initialised_;
-};
 
 struct BstrFreer {
     void operator()(BSTR text) const noexcept { SysFreeString(text); }
@@ -61,7 +47,7 @@ bool Missing(const void* object, const wchar_t* step) {
 }  // namespace
 
 bool OpenLinkThroughDesktopShell(const std::wstring& target) {
-    const ComForCall com;
+    const ComScope com;
     // The desktop window of the shell that runs in this session, as the
     // shell's own windows list knows it.
     ComPtr<IShellWindows> windows;
