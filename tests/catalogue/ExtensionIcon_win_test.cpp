@@ -561,10 +561,16 @@ TEST(EntryIconFromBytes, IconFilesGiveTheIconOfTheirFileOrNoneAsItDoes) {
     }
 }
 
-TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {
-    const fs::path real = fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi";
-    int pictures = 0;
-    for (const auto& file : fs::directory_iterator(real)) {
+// Every file the real add-ons' archives hold that comes out whole, named by
+// its archive and its place inside.
+struct ArchivedFile {
+    std::string archive;
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<ArchivedFile> RealAddOnFiles() {
+    std::vector<ArchivedFile> files;
+    for (const auto& file : fs::directory_iterator(fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi")) {
         if (file.path().extension() != L".xpi") continue;
         std::ifstream in(file.path(), std::ios::binary);
         const std::vector<std::uint8_t> archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -572,16 +578,24 @@ TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {
         if (!directory) continue;
         for (const ZipReader::Item& item : directory->items) {
             if (item.IsFolder()) continue;
-            const std::string leaf(ZipReader::LeafName(item.name));
-            if (!ZipReader::IsPlainFileName(leaf)) continue;
-            const std::wstring name = fs::path(leaf).wstring();
-            if (IconRules::ClassifyIconSource(name) != IconRules::IconSource::Picture) continue;
-            const ZipReader::Extracted extracted = ZipReader::Extract(archive, *directory, item);
+            ZipReader::Extracted extracted = ZipReader::Extract(archive, *directory, item);
             if (extracted.fault != ZipReader::Fault::None) continue;
-            SCOPED_TRACE(file.path().filename().string() + " " + item.name);
-            // Some are no pictures at all (a Mac's resource forks under a picture's name).
-            if (ExpectIconOfItsFile(name, extracted.data, std::nullopt)) ++pictures;
+            files.push_back({file.path().filename().string(), item.name, std::move(extracted.data)});
         }
+    }
+    return files;
+}
+
+TEST(EntryIconFromBytes, ThePicturesOfRealAddOnsGiveTheIconsOfTheirFiles) {
+    int pictures = 0;
+    for (const ArchivedFile& file : RealAddOnFiles()) {
+        const std::string leaf(ZipReader::LeafName(file.name));
+        if (!ZipReader::IsPlainFileName(leaf)) continue;
+        const std::wstring name = fs::path(leaf).wstring();
+        if (IconRules::ClassifyIconSource(name) != IconRules::IconSource::Picture) continue;
+        SCOPED_TRACE(file.archive + " " + file.name);
+        // Some are no pictures at all (a Mac's resource forks under a picture's name).
+        if (ExpectIconOfItsFile(name, file.bytes, std::nullopt)) ++pictures;
     }
     EXPECT_GE(pictures, 20) << "the real add-ons hold many pictures";
 }
@@ -598,18 +612,9 @@ TEST(EntryIconFromBytes, ThePngDecoderReadsRealPicturesAsGdiPlusDoes) {
         pictures.emplace_back(file.path().filename().string(), std::vector<std::uint8_t>{
                                   std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
-    for (const auto& file : fs::directory_iterator(fs::path(QUILLMERE_REAL_FIXTURES) / L"firefox-xpi")) {
-        if (file.path().extension() != L".xpi") continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::vector<std::uint8_t> archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const std::optional<ZipReader::Directory> directory = ZipReader::ReadDirectory(archive);
-        if (!directory) continue;
-        for (const ZipReader::Item& item : directory->items) {
-            if (item.name.size() < 4 || item.name.substr(item.name.size() - 4) != ".png") continue;
-            ZipReader::Extracted extracted = ZipReader::Extract(archive, *directory, item);
-            if (extracted.fault == ZipReader::Fault::None)
-                pictures.emplace_back(file.path().filename().string() + " " + item.name, std::move(extracted.data));
-        }
+    for (ArchivedFile& file : RealAddOnFiles()) {
+        if (file.name.size() >= 4 && file.name.substr(file.name.size() - 4) == ".png")
+            pictures.emplace_back(file.archive + " " + file.name, std::move(file.bytes));
     }
     int compared = 0;
     for (const auto& [name, bytes] : pictures) {
