@@ -7,6 +7,7 @@
 
 #include "catalogue/ChromePreferencesReader.h"
 #include "catalogue/ChromeRules.h"
+#include "catalogue/JsonReading.h"
 #include "system/XString.h"
 
 namespace ChromeRules {
@@ -68,10 +69,8 @@ std::optional<std::string> MessageName(std::wstring_view text) {
 
 std::optional<std::wstring> FindMessage(Bytes messagesFile, std::string_view name) {
     rapidjson::Document document;
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
     const std::string_view text = Utf8Text(messagesFile);
-    document.Parse<kLenient>(text.data(), text.size());
+    document.Parse<JsonReading::kLenient>(text.data(), text.size());
     if (document.HasParseError() || !document.IsObject()) return std::nullopt;
     const std::string wanted = Lower(name);
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {

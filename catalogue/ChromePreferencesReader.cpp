@@ -8,8 +8,12 @@
 #include <utility>
 
 #include "catalogue/ChromePreferencesHandler.h"
+#include "catalogue/JsonReading.h"
 
 namespace ChromeRules {
+
+// Read in place, on a copy the reader may change.
+constexpr unsigned kInPlace = JsonReading::kLenientSettings | rapidjson::kParseInsituFlag;
 
 namespace PreferencesParsers {
 
@@ -43,13 +47,10 @@ bool LateControlBytes(const char* text, std::size_t length) {
 
 std::optional<Preferences> Plain(char* text) {
     // Comments, trailing commas, NaN and infinities pass; the first complete value is the text, read in place.
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
     rapidjson::InsituStringStream stream(text);
     PreferencesHandler handler;
     rapidjson::Reader reader;
-    if (reader.Parse<kLenient>(stream, handler).IsError()) return std::nullopt;
+    if (reader.Parse<kInPlace>(stream, handler).IsError()) return std::nullopt;
     return std::move(handler.Result());
 }
 
@@ -61,14 +62,11 @@ std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length) {
 }
 
 std::optional<Extension> ReadManifestText(std::string_view text) {
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
     std::string copy(text);
     rapidjson::InsituStringStream stream(copy.data());
     PreferencesHandler handler(PreferencesHandler::Reads::Manifest);
     rapidjson::Reader reader;
-    if (reader.Parse<kLenient>(stream, handler).IsError()) return std::nullopt;
+    if (reader.Parse<kInPlace>(stream, handler).IsError()) return std::nullopt;
     Extension& extension = handler.Result().extensions.front();
     if (!extension.hasManifest) return std::nullopt;
     return std::move(extension);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "catalogue/JsonReading.h"
 #include "system/XString.h"
 
 namespace ChromeRules {
@@ -41,10 +42,7 @@ std::optional<std::vector<Profile>> ParseLocalState(Bytes file) {
     const bool mark = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF;
     const Bytes body = mark ? file.subspan(3) : file;
     rapidjson::Document document;
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                                  rapidjson::kParseIterativeFlag;
-    document.Parse<kLenient>(reinterpret_cast<const char*>(body.data()), body.size());
+    document.Parse<JsonReading::kLenientSettings>(reinterpret_cast<const char*>(body.data()), body.size());
     if (document.HasParseError()) return std::nullopt;
     std::vector<Profile> profiles;
     if (!document.IsObject()) return profiles;

@@ -1,11 +1,9 @@
 #include "catalogue/FirefoxAddons.h"
 
-#include <rapidjson/document.h>
-
 #include <array>
 #include <string>
 
-#include "system/XString.h"
+#include "catalogue/JsonReading.h"
 
 namespace FirefoxAddons {
 
@@ -13,31 +11,10 @@ namespace {
 
 using Value = rapidjson::Value;
 
-// The lenient rules of LenientJson, which the edit reads with; in place, on a copy.
-constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                              rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+// The object's last member of that name, as Firefox's reader keeps it.
+const Value* Last(const Value& object, std::string_view name) { return JsonReading::LastMember(&object, name); }
 
-bool Named(const Value& name, std::string_view wanted) {
-    return std::string_view(name.GetString(), name.GetStringLength()) == wanted;
-}
-
-// The object's last member of that name, as Firefox's reader keeps it; null
-// for none or for a value that is no object.
-const Value* Last(const Value& object, std::string_view name) {
-    if (!object.IsObject()) return nullptr;
-    const Value* found = nullptr;
-    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (Named(it->name, name)) found = &it->value;
-    }
-    return found;
-}
-
-// The string, or empty for anything else.
-std::wstring Text(const Value* value) {
-    if (!value || !value->IsString()) return {};
-    return XString::FromUtf8(std::string_view(value->GetString(), value->GetStringLength()));
-}
+std::wstring Text(const Value* value) { return JsonReading::TextOf(value); }
 
 std::optional<Addon> ReadAddon(const Value& element) {
     if (!element.IsObject()) return std::nullopt;
@@ -65,7 +42,7 @@ std::optional<std::vector<Addon>> ParseAddons(Bytes file) {
     const bool mark = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF;
     std::string text(file.begin() + (mark ? 3 : 0), file.end());
     rapidjson::Document document;
-    document.ParseInsitu<kLenient>(text.data());
+    document.ParseInsitu<JsonReading::kLenientSettings>(text.data());
     if (document.HasParseError() || !document.IsObject()) return std::nullopt;
     std::vector<Addon> addons;
     const Value* list = Last(document, "addons");

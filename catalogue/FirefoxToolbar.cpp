@@ -1,9 +1,8 @@
 #include "catalogue/FirefoxToolbar.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 
+#include "catalogue/JsonReading.h"
 #include "system/XString.h"
 
 namespace FirefoxAddons {
@@ -147,18 +146,11 @@ std::optional<std::set<std::wstring>> PlacedWidgets(Bytes prefsFile) {
         start = end + 1;
     }
     if (!state) return std::nullopt;
-    constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                  rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag |
-                                  rapidjson::kParseInsituFlag;
     rapidjson::Document document;
-    document.ParseInsitu<kLenient>(state->data());
+    document.ParseInsitu<JsonReading::kLenient>(state->data());
     if (document.HasParseError() || !document.IsObject()) return std::nullopt;
     std::set<std::wstring> widgets;
-    const rapidjson::Value* placements = nullptr;
-    const rapidjson::Value& root = document;
-    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
-        if (std::string_view(it->name.GetString(), it->name.GetStringLength()) == "placements") placements = &it->value;
-    }
+    const rapidjson::Value* placements = JsonReading::LastMember(&document, "placements");
     if (!placements || !placements->IsObject()) return widgets;
     for (auto area = placements->MemberBegin(); area != placements->MemberEnd(); ++area) {
         if (std::string_view(area->name.GetString(), area->name.GetStringLength()) == kPanelArea) continue;

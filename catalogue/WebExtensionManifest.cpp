@@ -1,11 +1,10 @@
 #include "catalogue/WebExtensionManifest.h"
 
-#include <rapidjson/document.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "catalogue/JsonReading.h"
 #include "system/XString.h"
 
 namespace FirefoxAddons {
@@ -14,28 +13,13 @@ namespace {
 
 using Value = rapidjson::Value;
 
-constexpr unsigned kLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNanAndInfFlag |
-                              rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
-
-bool Named(const Value& name, std::string_view wanted) {
-    return std::string_view(name.GetString(), name.GetStringLength()) == wanted;
-}
-
-const Value* Last(const Value* object, std::string_view name) {
-    if (!object || !object->IsObject()) return nullptr;
-    const Value* found = nullptr;
-    for (auto it = object->MemberBegin(); it != object->MemberEnd(); ++it) {
-        if (Named(it->name, name)) found = &it->value;
-    }
-    return found;
-}
+const Value* Last(const Value* object, std::string_view name) { return JsonReading::LastMember(object, name); }
 
 std::wstring Wide(const Value& string) {
     return XString::FromUtf8(std::string_view(string.GetString(), string.GetStringLength()));
 }
 
-std::wstring Text(const Value* value) { return value && value->IsString() ? Wide(*value) : std::wstring(); }
+std::wstring Text(const Value* value) { return JsonReading::TextOf(value); }
 
 // An override counts when its member is there with a value: a null one takes nothing over.
 bool Overrides(const Value* overrides, std::string_view member) {
@@ -65,7 +49,7 @@ std::optional<WebExtensionManifest> ParseWebExtensionManifest(Bytes file) {
     const bool mark = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF;
     std::string text(file.begin() + (mark ? 3 : 0), file.end());
     rapidjson::Document document;
-    document.ParseInsitu<kLenient>(text.data());
+    document.ParseInsitu<JsonReading::kLenientSettings>(text.data());
     if (document.HasParseError() || !document.IsObject()) return std::nullopt;
     WebExtensionManifest manifest;
     manifest.name = Text(Last(&document, "name"));
@@ -129,13 +113,10 @@ namespace {
 class Messages {
 public:
     explicit Messages(Bytes file) {
-        constexpr unsigned kMessagesLenient = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag |
-                                              rapidjson::kParseInsituFlag;
         const bool mark = file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF;
         std::string text(file.begin() + (mark ? 3 : 0), file.end());
         rapidjson::Document document;
-        document.ParseInsitu<kMessagesLenient>(text.data());
+        document.ParseInsitu<JsonReading::kLenient>(text.data());
         if (document.HasParseError() || !document.IsObject()) return;
         const Value& root = document;
         for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
