@@ -242,7 +242,9 @@ TFirefoxUnpacked UnpackToTemp(const std::wstring& archive, const std::wstring& f
         zip.SetFilter(filter);
         zip.Unzip(folder);
     } catch (...) {
-        return {};  // not an archive, or nowhere to put its items: nothing unpacked
+        // Not an archive, or nowhere to put its items: nothing unpacked.
+        Logger::LogCaught(L"UnpackToTemp: " + archive + L": ");
+        return {};
     }
     return unpacked;
 }

@@ -172,6 +172,7 @@ bool Locate(const FirefoxAddons::Addon& addon, const Found& found, TWebExtension
     try {
         path = XRegistry::ReadString(found.registryRoot, kFirefoxExtensionsKey, addon.id, false);
     } catch (...) {
+        Logger::LogCaught(L"GetWebExtensions: the registered path of " + addon.id + L": ");
         return false;
     }
     if (path.empty() || FileRules::IsNetworkOrDevicePath(path)) return false;

@@ -10,6 +10,7 @@
 
 #include "catalogue/ZipReader.h"
 #include "system/Handles_win.h"
+#include "system/Logger.h"
 #include "system/XFile_win.h"
 #include "system/XString.h"
 
@@ -169,5 +170,6 @@ void RegisterZipFolderHandler() noexcept {
     } catch (...) {
         // A registration that cannot even be attempted changes nothing the
         // program relies on.
+        Logger::LogCaught(L"TShellZip: registering the shell's zip folder: ");
     }
 }

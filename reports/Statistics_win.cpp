@@ -48,5 +48,6 @@ void SendInstallStat(bool Install, std::uint8_t ProgramType) {
         if (status && Statistics::IsDelivered(*status)) XRegistry::WriteBool(HKEY_CURRENT_USER, key, flag, true);
     } catch (...) {
         // A report that fails is tried again at its next occasion.
+        Logger::LogCaught(L"Statistics: " + endpoint + L": ");
     }
 }
