@@ -23,9 +23,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 wine_env="$root/scripts/wine-env.sh"
 marker=.chromium-round-trip
 
-skip() { echo "SKIP: $*"; exit 77; }
-die() { echo "FAIL: $*" >&2; exit 1; }
-
+# shellcheck source=round-trip-support.sh
+. "$root/scripts/round-trip-support.sh"
 # shellcheck source=chromium-headless.sh
 . "$root/scripts/chromium-headless.sh"
 if [ "$pointer_bytes" = 4 ] && ! bash "$wine_env" can-run-32 "$wine_dir"; then
@@ -33,33 +32,8 @@ if [ "$pointer_bytes" = 4 ] && ! bash "$wine_env" can-run-32 "$wine_dir"; then
 fi
 command -v python3 >/dev/null || die "python3 is missing"
 
-# What this test makes carries its marker, so that a run cut short is cleaned
-# up by the next one; anything else found in those places is not ours.
-if [ -e "$work" ]; then
-  [ -f "$work/$marker" ] || die "$work exists and was not made by this test; not touching it"
-  rm -rf "$work"
-fi
-mkdir -p "$work" && touch "$work/$marker"
-work=$(cd "$work" && pwd)
-userdata="" made_google=0 made_chrome=0 shell_pid=""
-
-# Wine runs no desktop shell, and without one quillmere-cli has no user's rights
-# to change the user's places with (on Windows it takes them from Explorer's
-# desktop): the stand-in shell of the demo runs while quillmere-cli does.
-start_shell() {
-  rm -f "$work/shell-ready"
-  local ready="Z:$work/shell-ready"
-  bash "$wine_env" run "$wine_dir" "$shell_exe" "${ready//\//\\}" </dev/null >/dev/null 2>&1 &
-  shell_pid=$!
-  for _ in $(seq 1 200); do [ -f "$work/shell-ready" ] && return 0; sleep 0.1; done
-  die "the stand-in desktop shell did not start"
-}
-stop_shell() {
-  [ -n "$shell_pid" ] || return 0
-  kill "$shell_pid" 2>/dev/null
-  wait "$shell_pid" 2>/dev/null
-  shell_pid=""
-}
+claim_work
+userdata="" made_google=0 made_chrome=0
 
 cleanup() {
   stop_shell
@@ -75,11 +49,7 @@ trap 'exit 130' INT TERM
 chromium_setup "$work/browser" 2>/dev/null || skip "chromium is not installed (scripts/setup.sh installs it)"
 
 # Chrome's folder in the prefix: the user's local application data + Google\Chrome\User Data.
-local_win=$(bash "$wine_env" run "$wine_dir" cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r' | tail -n 1)
-case "$local_win" in [A-Za-z]:\\*) ;; *) die "Wine did not name the local application data folder (got '$local_win')" ;; esac
-local_unix=$(bash "$wine_env" run "$wine_dir" winepath -u "$local_win" 2>/dev/null | tr -d '\r' | tail -n 1)
-local_unix=${local_unix%/}
-[ -d "$local_unix" ] || die "winepath gave '$local_unix' for $local_win, which is no folder"
+local_unix=$(prefix_folder LOCALAPPDATA) || exit 1
 google="$local_unix/Google"
 chrome="$google/Chrome"
 if [ -e "$chrome/User Data" ]; then

@@ -36,8 +36,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 wine_env="$root/scripts/wine-env.sh"
 marker=.firefox-round-trip
 
-skip() { echo "SKIP: $*"; exit 77; }
-die() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=round-trip-support.sh
+. "$root/scripts/round-trip-support.sh"
 
 [ "$leave_xpi" = 0 ] || [ "$simulate" = 1 ] || die "--leave-xpi goes with --simulate-removal"
 # shellcheck source=firefox-headless.sh
@@ -47,33 +47,8 @@ if [ "$simulate" = 0 ] && [ "$pointer_bytes" = 4 ] && ! bash "$wine_env" can-run
 fi
 command -v python3 >/dev/null || die "python3 is missing"
 
-# What this test makes carries its marker, so that a run cut short is cleaned
-# up by the next one; anything else found in those places is not ours.
-if [ -e "$work" ]; then
-  [ -f "$work/$marker" ] || die "$work exists and was not made by this test; not touching it"
-  rm -rf "$work"
-fi
-mkdir -p "$work" && touch "$work/$marker"
-work=$(cd "$work" && pwd)
-firefox_dir="" mozilla="" firefox="" made_mozilla=0 made_firefox=0 shell_pid=""
-
-# Wine runs no desktop shell, and without one quillmere-cli has no user's rights
-# to change the user's places with (on Windows it takes them from Explorer's
-# desktop): the stand-in shell of the demo runs while quillmere-cli does.
-start_shell() {
-  rm -f "$work/shell-ready"
-  local ready="Z:$work/shell-ready"
-  bash "$wine_env" run "$wine_dir" "$shell_exe" "${ready//\//\\}" </dev/null >/dev/null 2>&1 &
-  shell_pid=$!
-  for _ in $(seq 1 200); do [ -f "$work/shell-ready" ] && return 0; sleep 0.1; done
-  die "the stand-in desktop shell did not start"
-}
-stop_shell() {
-  [ -n "$shell_pid" ] || return 0
-  kill "$shell_pid" 2>/dev/null
-  wait "$shell_pid" 2>/dev/null
-  shell_pid=""
-}
+claim_work
+firefox_dir="" mozilla="" firefox="" made_mozilla=0 made_firefox=0
 
 # Only what this test made goes: the profiles.ini and Profiles folder it laid
 # out (both marked by the marker file beside them), and the folders above them
@@ -94,11 +69,7 @@ trap 'exit 130' INT TERM
 firefox_setup "$work/browser" 2>/dev/null || skip "firefox-esr is not installed (scripts/setup.sh installs it)"
 
 # Firefox's folder in the prefix: the user's roaming application data + Mozilla\Firefox.
-appdata_win=$(bash "$wine_env" run "$wine_dir" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r' | tail -n 1)
-case "$appdata_win" in [A-Za-z]:\\*) ;; *) die "Wine did not name the application data folder (got '$appdata_win')" ;; esac
-appdata_unix=$(bash "$wine_env" run "$wine_dir" winepath -u "$appdata_win" 2>/dev/null | tr -d '\r' | tail -n 1)
-appdata_unix=${appdata_unix%/}
-[ -d "$appdata_unix" ] || die "winepath gave '$appdata_unix' for $appdata_win, which is no folder"
+appdata_unix=$(prefix_folder APPDATA) || exit 1
 mozilla="$appdata_unix/Mozilla"
 firefox="$mozilla/Firefox"
 if [ -e "$firefox/profiles.ini" ] || [ -e "$firefox/Profiles" ]; then
