@@ -51,15 +51,9 @@ done
 # shellcheck source=chromium-headless.sh
 . "$root/scripts/chromium-headless.sh"
 
-keep_work=0
-if [ -n "$work" ]; then
-  if [ -e "$work" ] && [ -n "$(ls -A "$work")" ]; then fail "$work is not empty; the work folder must be new"; fi
-  mkdir -p "$work"
-  work=$(cd "$work" && pwd)
-  keep_work=1
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/chromium-fixtures.XXXXXX")
-fi
+# shellcheck source=fixture-support.sh
+. "$root/scripts/fixture-support.sh"
+take_work_folder chromium
 finish() {
   chromium_teardown
   if [ "$keep_work" = 0 ]; then rm -rf "$work"; fi
@@ -69,8 +63,7 @@ trap 'exit 130' INT TERM
 
 chromium_setup "$work" || exit 1
 version=$(chromium_version | sed 's/ *$//') || fail "$chromium_bin --version failed"
-major=$(echo "$version" | sed -n 's/^[^0-9]*\([0-9][0-9]*\)\..*/\1/p')
-[ -n "$major" ] || fail "cannot read a version from: $version"
+major=$(major_version "$version") || exit 1
 [ -n "$out" ] || out="$root/tests/fixtures/chromium/$major"
 echo "make-chromium-fixtures: $version, work folder $work"
 

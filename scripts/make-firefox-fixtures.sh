@@ -49,15 +49,9 @@ command -v python3 >/dev/null || fail "python3 is missing (scripts/setup.sh)"
 # shellcheck source=firefox-headless.sh
 . "$root/scripts/firefox-headless.sh"
 
-keep_work=0
-if [ -n "$work" ]; then
-  if [ -e "$work" ] && [ -n "$(ls -A "$work")" ]; then fail "$work is not empty; the work folder must be new"; fi
-  mkdir -p "$work"
-  work=$(cd "$work" && pwd)
-  keep_work=1
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/firefox-fixtures.XXXXXX")
-fi
+# shellcheck source=fixture-support.sh
+. "$root/scripts/fixture-support.sh"
+take_work_folder firefox
 finish() {
   firefox_teardown
   if [ "$keep_work" = 0 ]; then rm -rf "$work"; fi
@@ -67,8 +61,7 @@ trap 'exit 130' INT TERM
 
 firefox_setup "$work/browser" || exit 1
 version=$(firefox_version | sed 's/ *$//') || fail "$firefox_bin --version failed"
-major=$(echo "$version" | sed -n 's/^[^0-9]*\([0-9][0-9]*\)\..*/\1/p')
-[ -n "$major" ] || fail "cannot read a version from: $version"
+major=$(major_version "$version") || exit 1
 [ -n "$out" ] || out="$root/tests/fixtures/firefox/$major"
 echo "make-firefox-fixtures: $version, work folder $work"
 
