@@ -12,6 +12,15 @@
 
 void TExtension::SetDescription(std::wstring_view text) { FDescription = XString::ReplaceLineBreaks(text); }
 
+RemovalPlan TExtension::PlanRemoval() {
+    RemovalPlan plan;
+    plan.id = Id();
+    plan.kind = ExtensionType;
+    plan.name = Name;
+    plan.refusal = L"no plan can be shown for this kind of entry";
+    return plan;
+}
+
 void TExtension::LoadIconFromFile(const std::wstring& file) { Icon = LoadEntryIcon(file); }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/ExtensionType.h"
+#include "catalogue/RemovalPlan.h"
 #include "system/Handles_win.h"
 
 class TExtension {
@@ -29,6 +30,10 @@ public:
 
     // Removes the add-on or program from the system; the entry itself stays as it is.
     virtual bool Remove() = 0;
+
+    // What Remove would do now, reading the system and changing nothing. A
+    // kind without a plan of its own says so in the plan's refusal.
+    virtual RemovalPlan PlanRemoval();
 
     // The system error code of the step that kept the last Remove from doing
     // all of its work, 0 when nothing failed that way. ERROR_ACCESS_DENIED
