@@ -20,8 +20,7 @@ namespace ChromeRules {
 // trailing commas, NaN and infinities pass, and anything after the first
 // complete value is ignored. Where a member occurs twice the first one
 // counts, whatever its type; a member of the wrong type reads as empty.
-// Nothing for a text that is not JSON. Where the processor has SSE2, the
-// parser scans strings and blanks sixteen bytes at a time.
+// Nothing for a text that is not JSON.
 std::optional<Preferences> ReadPreferencesText(char* text, std::size_t length);
 
 // The same for a text that need not end in a NUL (it is copied to get one).
@@ -30,17 +29,5 @@ std::optional<Preferences> ReadPreferencesText(std::string_view text);
 // One extension's manifest.json text, with the same lenient rules: the
 // members the settings' "manifest" gives. Nothing unless it is an object.
 std::optional<Extension> ReadManifestText(std::string_view text);
-
-// Each build of the parser on its own, for the tests that hold them to each
-// other. The SSE2 one only where the processor has SSE2, and only for texts
-// without LateControlBytes: RapidJSON's SSE2 scan of strings lets the
-// control characters 0x1A to 0x1F through, which the plain parser (rightly)
-// refuses.
-namespace PreferencesParsers {
-bool HasSse2();
-bool LateControlBytes(const char* text, std::size_t length);
-std::optional<Preferences> Plain(char* text);
-std::optional<Preferences> Sse2(char* text);
-}  // namespace PreferencesParsers
 
 }  // namespace ChromeRules

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "bench/BenchSupport_win.h"
-#include "catalogue/ChromePreferencesReader.h"
 #include "catalogue/ChromeRules.h"
 #include "catalogue/ChromeSettingsEdit.h"
 #include "catalogue/ExtensionsChrome_win.h"
@@ -144,19 +143,6 @@ void RunShape(const fs::path& profile, const Shape& shape, int rounds, bool side
     std::sort(parseTimes.begin(), parseTimes.end());
     const double parseMs = parseTimes[parseTimes.size() / 2];
 
-    // What the SSE2 reader earns: the same files read by the plain reader and
-    // by the SSE2 one, in alternate rounds (each on a fresh copy, as both
-    // read in place).
-    auto parseWith = [&](auto reader) {
-        for (const auto& file : shape.files) {
-            std::string copy = file.second;
-            reader(copy.data());
-        }
-    };
-    const Paired readers = PairedMs(rounds, [&] { parseWith(ChromeRules::PreferencesParsers::Plain); },
-                                    [&] { parseWith(ChromeRules::PreferencesParsers::Sse2); });
-    const bool sse2 = ChromeRules::PreferencesParsers::HasSse2();
-
     std::vector<double> removeTimes;
     bool allRemoved = true;
     for (int r = 0; r < rounds; ++r) {
@@ -194,14 +180,6 @@ void RunShape(const fs::path& profile, const Shape& shape, int rounds, bool side
     std::printf("  plain read: median %8.1f ms, peak working set %6.1f MiB\n", readMs, readPeak);
     std::printf("  listing:    median %8.1f ms, peak working set %6.1f MiB (%zu entries)\n", listMs, listPeak, entries);
     std::printf("              of which the parse of the files' bytes %8.1f ms\n", parseMs);
-    if (sse2) {
-        const double saved = readers.firstMs - readers.secondMs;
-        std::printf("              plain reader %8.1f ms, SSE2 reader %8.1f ms (median ratio %.2f): the SSE2 reader "
-                    "saves %.0f%% of a listing without it\n",
-                    readers.firstMs, readers.secondMs, readers.ratio, 100.0 * saved / (listMs + saved));
-    } else {
-        std::printf("              this processor has no SSE2: the listing used the plain reader\n");
-    }
     if (!allRemoved) std::printf("  SOME REMOVALS FAILED: the figures of Remove below measure no removal\n");
     std::printf("  one Remove: median %8.1f ms\n", removeMs);
     std::printf("              of which the edit of the files' bytes in memory %8.1f ms\n", editMs);

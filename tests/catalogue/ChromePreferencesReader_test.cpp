@@ -45,22 +45,12 @@ void ExpectSame(const std::optional<Preferences>& read, const std::optional<Pref
     }
 }
 
-// Every build of the one-pass reader against the tree for one text, compared
-// value by value so that a failure names what differs.
+// The one-pass reader against the tree for one text, compared value by value
+// so that a failure names what differs.
 void ExpectSameAsTree(const std::string& text) {
     const std::optional<Preferences> tree = PreferencesTree::Read(text);
-    {
-        SCOPED_TRACE("plain parser");
-        std::string copy = text;  // each parse changes its text
-        ExpectSame(PreferencesParsers::Plain(copy.data()), tree);
-    }
-    if (PreferencesParsers::HasSse2() && !PreferencesParsers::LateControlBytes(text.data(), text.size())) {
-        SCOPED_TRACE("SSE2 parser");
-        std::string copy = text;
-        ExpectSame(PreferencesParsers::Sse2(copy.data()), tree);
-    }
     ExpectSame(ReadPreferencesText(text), tree);
-    std::string copy = text;
+    std::string copy = text;  // the parse changes its text
     ExpectSame(ReadPreferencesText(copy.data(), copy.size()), tree);
 }
 
@@ -150,16 +140,12 @@ R"({"a": 1e})", "/* never closed", R"({,})", R"([,])", "\xef\xbb\xbf{}",
         SCOPED_TRACE(text);
         ExpectSameAsTree(text);
     }
-    // Bytes above 0x7F and control characters in a string (which the SSE2
-    // parser alone would let through from 0x1A on, in a long one).
+    // Bytes above 0x7F and control characters in a string.
     ExpectSameAsTree("\"tool\xa9\xa9 ]\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xa9\xff\x1f\xa9\xa9 bar\": [ \"ab\x02a");
     ExpectSameAsTree("{\"extensions\": {\"settings\": {\"\xa9\xff\": {\"path\": \"\xc3\xa9\xff\xfe\"}}}}");
     for (char control = 0x01; control < 0x20; ++control) {
         ExpectSameAsTree("{\"a\": \"" + std::string(40, 'x') + control + std::string(40, 'x') + "\"}");
     }
-    EXPECT_TRUE(PreferencesParsers::LateControlBytes("abcdefgh\x1a", 9));
-    EXPECT_TRUE(PreferencesParsers::LateControlBytes("\x1f", 1));
-    EXPECT_FALSE(PreferencesParsers::LateControlBytes("\t\r\n\x19 \x20\xff\x80\x9a\x1a", 9));
     // A NUL ends the text, after a whole value or inside one.
     const char afterValue[] = "{\"extensions\": {\"settings\": {\"a\": {\"path\": \"p\"}}}}\0 and more";
     const char insideValue[] = "{\"extensions\": {\"settings\": {\"a\":\0 {\"path\": \"p\"}}}}";
@@ -182,11 +168,6 @@ TEST(ChromePreferencesReader, SameAsTheTreeForEveryRealFileAndEveryCutOfIt) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 80));
         ExpectSameAsTree(text);
-        // The same text at every alignment: the SSE2 parser reads sixteen bytes at a time from aligned places.
-        for (size_t shift = 1; shift < 16; ++shift) {
-            const std::string shifted = std::string(shift, ' ') + text;
-            ExpectSameAsTree(shifted);
-        }
         // Truncated anywhere, and with one byte spoiled: refused or read the same by both.
         const size_t step = std::max<size_t>(1, text.size() / 200);
         for (size_t cut = 0; cut < text.size(); cut += step) {

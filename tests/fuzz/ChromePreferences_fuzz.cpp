@@ -27,13 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string copy(utf8);
     const auto tree = PreferencesTree::Read(copy);
     // Each parse changes the text it reads: each gets a copy of its own.
-    std::string forPlain = copy, forDispatch = copy, forSse2 = copy;
-    std::vector<std::optional<Preferences>> reads = {PreferencesParsers::Plain(forPlain.data()),
-                                                     ReadPreferencesText(forDispatch.data(), forDispatch.size())};
-    // The SSE2 parser alone lets control characters 0x1A to 0x1F through in strings.
-    if (!PreferencesParsers::LateControlBytes(copy.data(), copy.size())) {
-        reads.push_back(PreferencesParsers::Sse2(forSse2.data()));
-    }
+    std::string inPlace = copy;
+    const std::vector<std::optional<Preferences>> reads = {ReadPreferencesText(inPlace.data(), inPlace.size())};
     for (const auto& read : reads) {
         if (read.has_value() != tree.has_value()) std::abort();
         if (!tree) continue;
