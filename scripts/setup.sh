@@ -12,7 +12,7 @@ packages=(
   xvfb x11-utils
   googletest
   rapidjson-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   imagemagick
   nsis
   fonts-liberation fontconfig
