@@ -131,8 +131,11 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
     if (!plan.refusal.empty()) {
         // Not started at all: a program named by a relative folder, or the
         // user's program without the user's rights (never with ours).
-        Logger::Log(L"TUninstallerExtension.Remove: not started: " + plan.refusal + L": " + plan.uninstaller->command);
-        Refuse(start.refusal.empty() ? ERROR_NO_TOKEN : ERROR_BAD_PATHNAME, plan.refusal);
+        const bool rights = start.refusal.empty();
+        Logger::Log(rights ? L"TUninstallerExtension.Remove: no user's rights to start: " + plan.uninstaller->command
+                           : L"TUninstallerExtension.Remove: not started: " + plan.refusal + L": " +
+                                 plan.uninstaller->command);
+        Refuse(rights ? ERROR_NO_TOKEN : ERROR_BAD_PATHNAME, plan.refusal);
         return false;
     }
     start.commandLine = plan.uninstaller->command;
