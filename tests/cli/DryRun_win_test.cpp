@@ -317,6 +317,7 @@ TEST_F(DryRunCommandLineTest, ShowsEveryKindsPlanAndChangesNothing) {
         byId[plan["id"].GetString()] = &plan;
     }
 
+    ASSERT_TRUE(byId.count(XString::ToUtf8(kClsid))) << json.out;
     const auto& ie = *byId[XString::ToUtf8(kClsid)];
     EXPECT_STREQ(ie["kind"].GetString(), "ie");
     EXPECT_STREQ(ie["refusal"].GetString(), "");
@@ -333,6 +334,7 @@ TEST_F(DryRunCommandLineTest, ShowsEveryKindsPlanAndChangesNothing) {
     if (RawRegistry::ViewsDiffer()) expected.insert(expected.begin() + 1, "HKLM 64");
     EXPECT_EQ(places, expected);
 
+    ASSERT_TRUE(byId.count("HKEY_LOCAL_MACHINE\\" + XString::ToUtf8(kMachineKey))) << json.out;
     const auto& machine = *byId["HKEY_LOCAL_MACHINE\\" + XString::ToUtf8(kMachineKey)];
     EXPECT_EQ(std::string(machine["uninstaller"]["command"].GetString()),
               "\"" + XString::ToUtf8(machineUninstaller_) + "\" /S");
@@ -344,6 +346,7 @@ TEST_F(DryRunCommandLineTest, ShowsEveryKindsPlanAndChangesNothing) {
     EXPECT_STREQ(machine["actions"][1]["root"].GetString(), "HKLM");
     for (const auto& action : machine["actions"].GetArray()) EXPECT_TRUE(action["afterUninstaller"].GetBool());
 
+    ASSERT_TRUE(byId.count("HKEY_CURRENT_USER\\" + XString::ToUtf8(kUserKey))) << json.out;
     const auto& user = *byId["HKEY_CURRENT_USER\\" + XString::ToUtf8(kUserKey)];
     EXPECT_EQ(std::string(user["name"].GetString()), "DryRun \"User\" Toolbar\x1b[2J");
     EXPECT_TRUE(user["uninstaller"]["userRights"].GetBool());
