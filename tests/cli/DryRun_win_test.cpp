@@ -289,7 +289,9 @@ TEST_F(DryRunCommandLineTest, ShowsEveryKindsPlanAndChangesNothing) {
         "  delete value HKCU" + toolbarValue + " (with your rights)\n",
         "uninstaller: DryRun Machine Toolbar\n  id: HKEY_LOCAL_MACHINE\\" + XString::ToUtf8(kMachineKey) +
             "\n  run uninstaller: \"" + XString::ToUtf8(machineUninstaller_) + "\" /S\n" +
-            "  delete folder " + XString::ToUtf8(installFolder_.wstring()) + after + "  delete key HKLM\\" +
+            // The folder as the entry keeps it: lower case, with its "\\".
+            "  delete folder " + XString::ToUtf8(XSystem::LowerCase(installFolder_.wstring())) + "\\" + after +
+            "  delete key HKLM\\" +
             XString::ToUtf8(kMachineKey) + after,
         "uninstaller: DryRun \"User\" Toolbar\\u001b[2J\n  id: HKEY_CURRENT_USER\\" + XString::ToUtf8(kUserKey) +
             "\n  run uninstaller: \"" + XString::ToUtf8(userUninstaller_) + "\" /S (with your rights)\n" +
@@ -362,8 +364,10 @@ TEST_F(DryRunCommandLineTest, AnIdThatNamesNothingIsToldAndTheOthersShown) {
     rapidjson::Document plans;
     plans.Parse(run.out.c_str());
     ASSERT_TRUE(plans.IsArray()) << run.out;
-    ASSERT_EQ(plans.Size(), 1u);
-    EXPECT_EQ(XString::FromUtf8(plans[0]["id"].GetString()), kClsid);
+    // One plan per entry the id names: the toolbar is listed once for each
+    // place that lists it.
+    ASSERT_EQ(plans.Size(), RawRegistry::ViewsDiffer() ? 3u : 2u) << run.out;
+    for (const auto& plan : plans.GetArray()) EXPECT_EQ(XString::FromUtf8(plan["id"].GetString()), kClsid);
     EXPECT_TRUE(RawRegistry::GetValue(HKEY_CURRENT_USER, kToolbar, kClsid, View::Default32).has_value());
 }
 
