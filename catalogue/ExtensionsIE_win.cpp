@@ -45,27 +45,50 @@ bool TIeExtension::DeleteRegValue(HKEY root, const std::wstring& key, const std:
     return deleted == ERROR_SUCCESS;
 }
 
-bool TIeExtension::Remove() {
-    unsigned long failure = 0;
-    if (XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false)) {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false, &failure);
-    }
-    if (XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true)) {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true, &failure);
-    }
-    std::wstring reason;
+RemovalPlan TIeExtension::PlanRemoval() {
+    RegistryPlans::IeFacts facts;
+    facts.id = ID;
+    facts.name = Name;
+    facts.machine = XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false);
+    facts.machine64 = XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true);
     {
+        // The user's own toolbar list is looked at as its change is made.
+        const UserRights::UserAccess access = UserRights::UserAccess::Now();
+        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+        facts.user = XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false);
+        if (!scope.Allowed()) facts.userRefusal = UserRefusal(access);
+    }
+    return RegistryPlans::IePlan(facts);
+}
+
+std::wstring TIeExtension::UserRefusal(const UserRights::UserAccess& access) {
+    return access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+}
+
+bool TIeExtension::Remove() { return Carry(PlanRemoval()); }
+
+bool TIeExtension::Carry(const RemovalPlan& plan) {
+    unsigned long failure = 0;
+    std::wstring reason;
+    for (const PlanAction& action : plan.actions) {
+        if (action.type != PlanActionType::deleteValue) continue;  // the only kind of action a toolbar's plan has
+        if (action.root == PlanRoot::machine) {
+            DeleteRegValue(HKEY_LOCAL_MACHINE, action.path, action.name, action.view64, &failure);
+            continue;
+        }
         // The user's own toolbar list is changed with the user's rights alone.
         const UserRights::UserAccess access = UserRights::UserAccess::Now();
         const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
-        if (XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false)) {
-            if (scope.Allowed()) {
-                DeleteRegValue(HKEY_CURRENT_USER, kIeToolbarKey, ID, false, &failure);
-            } else {
-                failure = ERROR_NO_TOKEN;
-                reason = access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
-            }
+        if (scope.Allowed()) {
+            DeleteRegValue(HKEY_CURRENT_USER, action.path, action.name, action.view64, &failure);
+        } else {
+            failure = ERROR_NO_TOKEN;
+            reason = UserRefusal(access);
         }
+    }
+    if (!plan.refusal.empty()) {
+        failure = ERROR_NO_TOKEN;
+        reason = plan.refusal;
     }
     Refuse(failure, std::move(reason));
     return true;

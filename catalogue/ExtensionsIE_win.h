@@ -6,6 +6,8 @@
 #include <string>
 
 #include "catalogue/Extensions_win.h"
+#include "catalogue/RegistryPlans.h"
+#include "system/UserRights_win.h"
 
 class TIeExtension : public TExtension {
 public:
@@ -17,6 +19,10 @@ public:
     // the class and its server file stay. Always true; a value that could not
     // be deleted shows in RemovalError.
     bool Remove() override;
+    // The values in HKEY_LOCAL_MACHINE (both views on 64-bit Windows) and
+    // HKEY_CURRENT_USER that list it now; the user's only where the user's
+    // rights can be had.
+    RemovalPlan PlanRemoval() override;
     void ExtractIcon() {}
 
     std::wstring Location() const override { return Path; }
@@ -30,6 +36,11 @@ public:
                                unsigned long* failure = nullptr);
 
 private:
+    // Deletes each value of the plan: the machine's with the program's
+    // rights, the user's with the user's; a refusal in the plan is reported.
+    bool Carry(const RemovalPlan& plan);
+    static std::wstring UserRefusal(const UserRights::UserAccess& access);
+
     bool IsValid = false;
     std::wstring Path;  // the class's server file; the inherited Path stays empty
     std::wstring ID;
@@ -38,5 +49,3 @@ private:
 // Every class id listed under the Toolbar key in HKEY_LOCAL_MACHINE (both
 // views on 64-bit Windows) and HKEY_CURRENT_USER, in that order, not merged.
 void GetIeExtensions(TExtensionList& list, bool toolbarsOnly);
-
-inline constexpr wchar_t kIeToolbarKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/RegistryPlans.h"
 #include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallRules.h"
 #include "catalogue/UninstallerRun_win.h"
@@ -79,19 +80,66 @@ XFile::DeleteResult TUninstallerExtension::DeleteInstallFolder(const std::wstrin
     return XFile::DeleteFolderInside(folder, allowedRoot);
 }
 
-bool TUninstallerExtension::Remove() {
-    Refuse(0, {});
-    const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
+RegistryPlans::UninstallerFacts TUninstallerExtension::GatherFacts(UninstallRules::ProgramStart& start) const {
+    RegistryPlans::UninstallerFacts facts;
+    facts.id = Id();
+    facts.name = Name;
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const bool usersEntry = FRootKey == HKEY_CURRENT_USER;
     // A machine-wide entry whose program the user can replace is the user's
     // to start; a program named without a folder is judged where it starts
     // from, never by the current folder.
-    const UninstallRules::ProgramStart start = UninstallerStart(command);
+    const std::wstring command = UninstallRules::CommandLine(Path, kLower, &IsExistingFile);
+    start = UninstallerStart(command);
     const std::wstring program = start.application.empty() ? UninstallRules::ProgramOf(command) : start.application;
-    const bool usersProgram =
-        usersEntry || (start.refusal.empty() && !program.empty() && access.InsideProfile(program));
-    const UninstallerRun run = RunUninstaller(start, usersProgram, FWaitMilliseconds);
+    facts.command = start.commandLine;
+    facts.startRefusal = start.refusal;
+    facts.usersProgram = usersEntry || (start.refusal.empty() && !program.empty() && access.InsideProfile(program));
+    if (access.ForChange(UserRights::Place::User) == UserRights::Acting::Refused) {
+        facts.userRefusal = access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+    }
+    facts.usersEntry = usersEntry;
+    facts.view64 = Fx64;
+    facts.key = FSaveKey;
+    // The folder is in the plan when the clean-up rules would let it go were
+    // the uninstaller to leave it as it is now; they decide again once it has
+    // ended. A user's entry is looked at with the user's rights, as it is
+    // cleaned up.
+    const UserRights::ActAsUser scope(access, usersEntry ? access.ForChange(UserRights::Place::User)
+                                                          : UserRights::Acting::Program);
+    if (scope.Allowed() && XFile::FolderExists(FInstallPath) &&
+        CleanupRules::FolderToDelete(GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, true))) {
+        facts.installFolder = FInstallPath;
+    }
+    return facts;
+}
+
+RemovalPlan TUninstallerExtension::PlanRemoval() {
+    UninstallRules::ProgramStart start;
+    return RegistryPlans::UninstallerPlan(GatherFacts(start));
+}
+
+bool TUninstallerExtension::Remove() {
+    Refuse(0, {});
+    UninstallRules::ProgramStart start;
+    const RemovalPlan plan = RegistryPlans::UninstallerPlan(GatherFacts(start));
+    return Carry(plan, start);
+}
+
+bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::ProgramStart start) {
+    if (!plan.uninstaller) return false;  // every plan of this kind has one
+    if (!plan.refusal.empty()) {
+        // Not started at all: a program named by a relative folder, or the
+        // user's program without the user's rights (never with ours).
+        const bool rights = start.refusal.empty();
+        Logger::Log(rights ? L"TUninstallerExtension.Remove: no user's rights to start: " + plan.uninstaller->command
+                           : L"TUninstallerExtension.Remove: not started: " + plan.refusal + L": " +
+                                 plan.uninstaller->command);
+        Refuse(rights ? ERROR_NO_TOKEN : ERROR_BAD_PATHNAME, plan.refusal);
+        return false;
+    }
+    start.commandLine = plan.uninstaller->command;
+    const UninstallerRun run = RunUninstaller(start, plan.uninstaller->userRights, FWaitMilliseconds);
     if (!run.started) {
         Refuse(run.error, run.reason);
         return false;
@@ -99,38 +147,49 @@ bool TUninstallerExtension::Remove() {
     // An uninstaller that is still at work may still need its folder and key.
     if (!run.ended) return true;
 
-    // What is left of a per-user entry is the user's, and goes with the
-    // user's rights alone.
-    const UserRights::ActAsUser scope(access, usersEntry ? access.ForChange(UserRights::Place::User)
-                                                          : UserRights::Acting::Program);
-    if (!scope.Allowed()) {
-        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
-        return true;
-    }
-
-    if (XFile::FolderExists(FInstallPath)) {
-        const CleanupRules::Facts facts = GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, run.ended);
-        if (auto cleanup = CleanupRules::FolderToDelete(facts)) {
-            const std::optional<XFile::KeptRoot> base = KeptBase(FRoots, cleanup->allowedRoot);
-            XFile::DeleteResult result;
-            result.refusal = FileRules::DeleteRefusal::NoRoot;
-            if (base) result = DeleteInstallFolder(cleanup->folder, *base);
-            // A folder or root that moved since the scan is left alone and
-            // is no matter of rights; what the user's rights could not delete is.
-            const bool rights = result.refusal == FileRules::DeleteRefusal::None ||
-                                result.refusal == FileRules::DeleteRefusal::CannotOpen;
-            if (!result.deleted && rights && scope.Acting() == UserRights::Acting::Impersonated) {
-                // Never retried with the program's rights.
-                const std::wstring left = result.notDeleted.empty() ? cleanup->folder : result.notDeleted.front();
-                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(left));
-            }
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    for (const PlanAction& action : plan.actions) {
+        if (!action.afterUninstaller) continue;  // a program's plan has nothing else
+        // What is left of a per-user entry is the user's, and goes with the
+        // user's rights alone.
+        const UserRights::ActAsUser scope(access, action.userRights ? access.ForChange(UserRights::Place::User)
+                                                                    : UserRights::Acting::Program);
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN,
+                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return true;
+        }
+        if (action.type == PlanActionType::deleteFolder) {
+            DeleteLeftFolder(action.path, scope.Acting());
+        } else if (action.type == PlanActionType::deleteKey && !XFile::FolderExists(FInstallPath)) {
+            // The key goes only with the folder: it is all that tells of a folder left behind.
+            const HKEY root = action.root == PlanRoot::user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+            const bool deleted =
+                action.view64 ? XRegistry::DeleteKey64(root, action.path) : XRegistry::DeleteKey(root, action.path);
+            if (!deleted) SetRemovalError(RightsFailureOnKey(root, action.path, action.view64));
         }
     }
-    if (!XFile::FolderExists(FInstallPath)) {
-        const bool deleted = Fx64 ? XRegistry::DeleteKey64(FRootKey, FSaveKey) : XRegistry::DeleteKey(FRootKey, FSaveKey);
-        if (!deleted) SetRemovalError(RightsFailureOnKey(FRootKey, FSaveKey, Fx64));
-    }
     return true;
+}
+
+void TUninstallerExtension::DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting) {
+    if (!XFile::FolderExists(folder)) return;
+    const CleanupRules::Facts facts = GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, true);
+    const std::optional<CleanupRules::FolderCleanup> cleanup = CleanupRules::FolderToDelete(facts);
+    if (!cleanup) return;
+    const std::optional<XFile::KeptRoot> base = KeptBase(FRoots, cleanup->allowedRoot);
+    XFile::DeleteResult result;
+    result.refusal = FileRules::DeleteRefusal::NoRoot;
+    if (base) result = DeleteInstallFolder(cleanup->folder, *base);
+    // A folder or root that moved since the scan is left alone and is no
+    // matter of rights; what the user's rights could not delete is.
+    const bool rights = result.refusal == FileRules::DeleteRefusal::None ||
+                        result.refusal == FileRules::DeleteRefusal::CannotOpen;
+    if (!result.deleted && rights && acting == UserRights::Acting::Impersonated) {
+        // Never retried with the program's rights.
+        const std::wstring left = result.notDeleted.empty() ? cleanup->folder : result.notDeleted.front();
+        Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(left));
+    }
 }
 
 void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbarsOnly) {

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "catalogue/Extensions_win.h"
+#include "catalogue/RegistryPlans.h"
 #include "catalogue/UninstallCleanup_win.h"
+#include "catalogue/UninstallRules.h"
+#include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 
 class TUninstallerExtension : public TExtension {
@@ -26,6 +29,10 @@ public:
     // its uninstall key once the folder is gone. True when the uninstaller
     // started; an uninstaller still running after the wait leaves both.
     bool Remove() override;
+    // The uninstaller's command line and whose rights it starts with (or why
+    // it is refused), then, after it, the install folder where the clean-up
+    // rules would let it go and the uninstall key.
+    RemovalPlan PlanRemoval() override;
 
     // How long Remove waits for the uninstaller; a minute unless set shorter
     // (for callers that cannot wait that long).
@@ -44,6 +51,16 @@ public:
     void KeepRoots(CleanupRoots roots) { FRoots = std::move(roots); }
 
 private:
+    // The facts of the plan as this machine has them now, and how the
+    // uninstaller would start.
+    RegistryPlans::UninstallerFacts GatherFacts(UninstallRules::ProgramStart& start) const;
+    // Starts the plan's uninstaller and waits for it; once it has ended,
+    // carries out the plan's clean-up for what it left. A refusal in the
+    // plan is reported and nothing is started.
+    bool Carry(const RemovalPlan& plan, UninstallRules::ProgramStart start);
+    // The install folder as CleanupRules decide now, with whose rights acting says.
+    void DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting);
+
     // Deletes the install folder only while it really lies inside the kept
     // root, and the root still resolves where it did (links are removed,
     // never followed).

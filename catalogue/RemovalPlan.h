@@ -61,7 +61,9 @@ struct RemovalPlan {
     std::vector<PlanAction> actions;
     std::optional<PlanUninstaller> uninstaller;
     // Why nothing will be done (an add-on a policy installed, no safe place
-    // to delete from, the user's rights missing); empty when the plan goes on.
+    // to delete from, the user's rights missing), or nothing beyond the
+    // actions listed (a toolbar whose machine-wide values go while the
+    // user's stays for want of the user's rights); empty when the plan goes on.
     std::wstring refusal;
 
     bool operator==(const RemovalPlan&) const = default;

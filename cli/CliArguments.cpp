@@ -41,11 +41,19 @@ CliParse ParseCliArguments(const std::vector<std::wstring>& arguments) {
             const std::wstring& argument = arguments[i];
             if (options && argument == L"--") {
                 options = false;
+            } else if (options && (argument == L"--dry-run" || argument == L"--json")) {
+                bool& option = argument == L"--json" ? parse.command.json : parse.command.dryRun;
+                if (option) return Error("remove takes \"" + XString::ToUtf8(argument) + "\" once; nothing was removed");
+                option = true;
             } else if (options && !argument.empty() && argument.front() == L'-') {
                 return Error("remove has no option \"" + XString::ToUtf8(argument) + "\"; nothing was removed");
             } else {
                 parse.command.ids.push_back(argument);
             }
+        }
+        // JSON is what a preview prints; a removal prints its lines.
+        if (parse.command.json && !parse.command.dryRun) {
+            return Error("remove takes --json only with --dry-run; nothing was removed");
         }
         if (parse.command.ids.empty()) return Error("remove needs at least one ID");
         parse.ok = true;
@@ -63,13 +71,17 @@ std::string CliHelpText() {
            "                               with \"kind\", \"name\", \"description\", \"path\", \"id\", \"icon\"\n"
            "  quillmere-cli remove ID...   remove the entries whose \"id\" is one of the IDs\n"
            "                               (an ID that begins with \"-\" after \"--\")\n"
+           "  quillmere-cli remove --dry-run [--json] ID...\n"
+           "                               print what removing them would do, changing nothing:\n"
+           "                               the keys, values, files and folders, the edits and the\n"
+           "                               uninstaller; with --json as one UTF-8 JSON array\n"
            "  quillmere-cli --help         this text\n"
            "\n"
            "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"
            "toolbars), chrome (Google Chrome extensions), edge (Microsoft Edge extensions),\n"
            "firefox (Mozilla Firefox add-ons).\n"
            "Before removing add-ons of a browser, close that browser, its processes that run\n"
-           "in the background too.\n"
+           "in the background too (a dry run needs no browser closed).\n"
            "\n"
            "Exit codes: 0 done; 1 an ID matched nothing or a removal failed; 2 usage error;\n"
            "3 a browser whose add-ons were to be removed runs, with a window or in the\n"

@@ -2,6 +2,7 @@
 // The command line of quillmere-cli:
 //   quillmere-cli scan [--json]
 //   quillmere-cli remove [--] ID...
+//   quillmere-cli remove --dry-run [--json] [--] ID...
 //   quillmere-cli --help
 
 #include <string>
@@ -11,6 +12,7 @@ struct CliCommand {
     enum class Kind { Help, Scan, Remove };
     Kind kind = Kind::Help;
     bool json = false;
+    bool dryRun = false;  // remove: print the plans, change nothing
     std::vector<std::wstring> ids;
 };
 

@@ -10,6 +10,7 @@
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
+#include "cli/PlanOutput.h"
 #include "cli/ConsoleText.h"
 #include "system/Handles_win.h"
 #include "system/SessionProcesses_win.h"
@@ -46,17 +47,67 @@ int Scan(bool json) {
     return 0;
 }
 
-int Remove(const std::vector<std::wstring>& ids) {
-    TExtensionList list = GetExtensions();
+// The entries the ids name, in catalogue order, and the ids that name none
+// or more than one.
+struct Named {
+    std::vector<TExtension*> taken;
+    std::vector<std::wstring> notFound;
+    std::vector<std::wstring> ambiguous;
+};
+
+Named Take(const TExtensionList& list, const std::vector<std::wstring>& ids) {
     std::vector<std::wstring> entryIds;
     for (const auto& entry : list) entryIds.push_back(entry->Id());
-    const ShownIdMatch match = MatchShownIds(entryIds, ids);
-    std::vector<TExtension*> taken;
-    std::vector<TExtensionType> kinds;
-    for (std::size_t index : match.entries) {
-        taken.push_back(list[index].get());
-        kinds.push_back(list[index]->ExtensionType);
+    ShownIdMatch match = MatchShownIds(entryIds, ids);
+    Named named{{}, std::move(match.notFound), std::move(match.ambiguous)};
+    for (std::size_t index : match.entries) named.taken.push_back(list[index].get());
+    return named;
+}
+
+// Tells the ids that name no entry, or more than one; true when there are none.
+bool AllNamed(const Named& named) {
+    for (const std::wstring& id : named.notFound) Err("not found: " + Shown(id) + "\n");
+    for (const std::wstring& id : named.ambiguous) {
+        Err("ambiguous: " + Shown(id) + " (more than one entry's id reads so; take the id from scan --json)\n");
     }
+    return named.notFound.empty() && named.ambiguous.empty();
+}
+
+// What removing the entries would do, changing nothing: no browser needs to
+// be closed for a look.
+int DryRun(const std::vector<std::wstring>& ids, bool json) {
+    const TExtensionList list = GetExtensions();
+    const Named named = Take(list, ids);
+    bool allWell = AllNamed(named);
+    std::vector<RemovalPlan> plans;
+    for (TExtension* entry : named.taken) {
+        // A plan that cannot be made is shown as refused, with the reason.
+        auto failed = [&](const std::wstring& reason) {
+            RemovalPlan plan;
+            plan.id = entry->Id();
+            plan.kind = entry->ExtensionType;
+            plan.name = entry->Name;
+            plan.refusal = L"no plan could be made: " + reason;
+            plans.push_back(std::move(plan));
+            allWell = false;
+        };
+        try {
+            plans.push_back(entry->PlanRemoval());
+        } catch (const std::exception& e) {
+            failed(XString::FromUtf8(e.what()));
+        } catch (...) {
+            failed(L"unknown error");
+        }
+    }
+    Out(json ? PlanJson(plans) : PlanText(plans));
+    return allWell ? 0 : 1;
+}
+
+int Remove(const std::vector<std::wstring>& ids) {
+    TExtensionList list = GetExtensions();
+    const Named named = Take(list, ids);
+    std::vector<TExtensionType> kinds;
+    for (const TExtension* entry : named.taken) kinds.push_back(entry->ExtensionType);
 
     // A browser that runs, with a window or without, would write its
     // add-ons back from memory: nothing is removed then.
@@ -72,12 +123,8 @@ int Remove(const std::vector<std::wstring>& ids) {
         }
     }
 
-    bool allWell = match.notFound.empty() && match.ambiguous.empty();
-    for (const std::wstring& id : match.notFound) Err("not found: " + Shown(id) + "\n");
-    for (const std::wstring& id : match.ambiguous) {
-        Err("ambiguous: " + Shown(id) + " (more than one entry's id reads so; take the id from scan --json)\n");
-    }
-    for (TExtension* entry : taken) {
+    bool allWell = AllNamed(named);
+    for (TExtension* entry : named.taken) {
         try {
             const bool result = entry->Remove();  // before RemovalError, which it sets
             const bool removed = RemovalSucceeded(result, entry->RemovalError());
@@ -114,7 +161,9 @@ int wmain(int argc, wchar_t** argv) {
         switch (parse.command.kind) {
             case CliCommand::Kind::Help: Out(CliHelpText()); break;
             case CliCommand::Kind::Scan: code = Scan(parse.command.json); break;
-            case CliCommand::Kind::Remove: code = Remove(parse.command.ids); break;
+            case CliCommand::Kind::Remove:
+                code = parse.command.dryRun ? DryRun(parse.command.ids, parse.command.json) : Remove(parse.command.ids);
+                break;
         }
     } catch (const std::exception& e) {
         Err(std::string("quillmere-cli: ") + e.what() + "\n");

@@ -24,6 +24,26 @@ TEST(CliArguments, Commands) {
     auto dashed = ParseCliArguments({L"remove", L"{ID-1}", L"--", L"--odd@example.com", L"--"});
     ASSERT_TRUE(dashed.ok);
     EXPECT_EQ(dashed.command.ids, (Arguments{L"{ID-1}", L"--odd@example.com", L"--"}));
+    EXPECT_FALSE(dashed.command.dryRun);
+
+    // The dry run's options come before "--" in any order; after it they are ids.
+    struct DryRun {
+        Arguments arguments;
+        bool json;
+        Arguments ids;
+    } dryRuns[] = {
+        {{L"remove", L"--dry-run", L"{ID-1}"}, false, {L"{ID-1}"}},
+        {{L"remove", L"{ID-1}", L"--json", L"--dry-run"}, true, {L"{ID-1}"}},
+        {{L"remove", L"--dry-run", L"--", L"--json", L"--dry-run"}, false, {L"--json", L"--dry-run"}},
+    };
+    for (const DryRun& c : dryRuns) {
+        auto parse = ParseCliArguments(c.arguments);
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_EQ(parse.command.kind, CliCommand::Kind::Remove);
+        EXPECT_TRUE(parse.command.dryRun);
+        EXPECT_EQ(parse.command.json, c.json);
+        EXPECT_EQ(parse.command.ids, c.ids);
+    }
 
     for (const Arguments& help : {Arguments{L"--help"}, Arguments{L"-h"}, Arguments{L"/?"}, Arguments{L"help"}}) {
         auto parse = ParseCliArguments(help);
@@ -38,8 +58,12 @@ TEST(CliArguments, UsageErrorsAreOneLine) {
                                    Arguments{L"scan", L"--json", L"--json"}, Arguments{L"remove"},
                                    Arguments{L"--help", L"scan"}, Arguments{L"SCAN"},
                                    // An option remove does not have is never taken for an ID.
-                                   Arguments{L"remove", L"--dry-run", L"{ID-1}"}, Arguments{L"remove", L"{ID-1}", L"-n"},
-                                   Arguments{L"remove", L"--json", L"{ID-1}"}, Arguments{L"remove", L"--"}}) {
+                                   Arguments{L"remove", L"--force", L"{ID-1}"}, Arguments{L"remove", L"{ID-1}", L"-n"},
+                                   Arguments{L"remove", L"--"}, Arguments{L"remove", L"--dry-run"},
+                                   // JSON only describes a dry run; a removal never takes it.
+                                   Arguments{L"remove", L"--json", L"{ID-1}"},
+                                   Arguments{L"remove", L"--dry-run", L"--dry-run", L"{ID-1}"},
+                                   Arguments{L"remove", L"--dry-run", L"--json", L"--json", L"{ID-1}"}}) {
         auto parse = ParseCliArguments(wrong);
         EXPECT_FALSE(parse.ok);
         EXPECT_FALSE(parse.error.empty());

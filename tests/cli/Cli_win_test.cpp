@@ -129,7 +129,8 @@ TEST_F(ScanCommandLineTest, TextForPeopleHelpAndUsageErrors) {
 
     // An option remove does not have, as a new user may try one: a usage
     // error, and the entries named beside it stay.
-    for (const std::wstring& wrong : {L"remove --dry-run " + std::wstring(kClsid), L"remove " + std::wstring(kClsid) + L" -n"}) {
+    for (const std::wstring& wrong : {L"remove --force " + std::wstring(kClsid), L"remove " + std::wstring(kClsid) + L" -n",
+                                      L"remove --json " + std::wstring(kClsid)}) {
         const CapturedRun run = Cli(wrong);
         EXPECT_EQ(run.exitCode, std::optional<DWORD>(2)) << XString::ToUtf8(wrong);
         EXPECT_NE(run.err.find("nothing was removed"), std::string::npos) << run.err;
