@@ -14,7 +14,7 @@ runs=${1:-10000000}
 seed=${2:-$(( $(date +%s) % 100000 + 1 ))}
 merge=${3:-}
 # FUZZ_TARGETS="a b" runs only those.
-read -r -a targets <<<"${FUZZ_TARGETS:-chrome_preferences_fuzz chrome_secure_preferences_fuzz chrome_settings_edit_fuzz chrome_local_state_fuzz zip_reader_fuzz version_block_fuzz path_rules_fuzz firefox_addons_fuzz firefox_addons_edit_fuzz webextension_manifest_fuzz webextension_messages_fuzz firefox_prefs_fuzz picture_header_fuzz png_picture_fuzz}"
+read -r -a targets <<<"${FUZZ_TARGETS:-chrome_preferences_fuzz chrome_secure_preferences_fuzz chrome_settings_edit_fuzz chrome_local_state_fuzz zip_reader_fuzz version_block_fuzz path_rules_fuzz firefox_addons_fuzz firefox_addons_edit_fuzz webextension_manifest_fuzz webextension_messages_fuzz firefox_prefs_fuzz picture_header_fuzz png_picture_fuzz registry_copy_fuzz file_copy_fuzz quarantine_manifest_fuzz}"
 
 cmake --preset native >/dev/null && cmake --build --preset native --target "${targets[@]}" || exit 1
 mkdir -p build/fuzz/artifacts
