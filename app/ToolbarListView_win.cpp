@@ -7,7 +7,6 @@
 #include "system/Logger.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
-#include "ui/SelectScope_win.h"
 
 namespace {
 
@@ -19,15 +18,16 @@ constexpr int kDescriptionRight = 575;
 constexpr int kDescriptionBottom = 32;
 
 // The system's dialog font face at 8 points, as a fresh canvas has it.
-UniqueGdiObj DialogFont(bool bold) {
+UniqueFont DialogFont(bool bold) {
     LOGFONTW font{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    HDC screen = GetDC(nullptr);
-    font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96, 72);
-    if (screen) ReleaseDC(nullptr, screen);
+    {
+        ScreenDc screen;
+        font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96, 72);
+    }
     font.lfWidth = 0;
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    return UniqueGdiObj(CreateFontIndirectW(&font));
+    return UniqueFont(CreateFontIndirectW(&font));
 }
 
 }  // namespace
@@ -50,14 +50,13 @@ void TToolbarListView::AddDefaultPictures() {
     if (!images_) return;
     for (int id : {QM_PICTURE_LIST_CHROME, QM_PICTURE_LIST_FIREFOX, QM_PICTURE_LIST_PROGRAM, QM_PICTURE_LIST_IE,
                    QM_PICTURE_LIST_EDGE}) {
-        UniqueGdiObj picture = LoadProgramPicture(id);
+        UniqueBitmap picture = LoadProgramPicture(id);
         if (!picture) {
             Logger::Log(L"TToolbarListView.Attach: no list picture " + std::to_wstring(id));
-            HDC screen = GetDC(nullptr);
-            picture.Reset(CreateCompatibleBitmap(screen, kPictureSize, kPictureSize));
-            ReleaseDC(nullptr, screen);
+            ScreenDc screen;
+            picture.Reset(CreateCompatibleBitmap(screen.Get(), kPictureSize, kPictureSize));
         }
-        if (ImageList_Add(images_.Get(), static_cast<HBITMAP>(picture.Get()), nullptr) < 0)
+        if (ImageList_Add(images_.Get(), picture.Get(), nullptr) < 0)
             Logger::Log(L"TToolbarListView.Attach: ImageList_Add fail " + std::to_wstring(id));
     }
 }
@@ -180,7 +179,7 @@ void TToolbarListView::DrawTexts(HDC target, int index) const {
     const int width = row.right - row.left, height = row.bottom - row.top;
     if (width <= 0 || height <= 0) return;
     UniqueMemoryDc canvas(CreateCompatibleDC(target));
-    UniqueGdiObj bitmap(CreateCompatibleBitmap(target, width, height));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
     if (!canvas || !bitmap) {
         Logger::Log(L"TToolbarListView.CustomDraw: no off-screen bitmap");
         return;
@@ -190,11 +189,12 @@ void TToolbarListView::DrawTexts(HDC target, int index) const {
     SetBkMode(canvas.Get(), TRANSPARENT);
     SetTextColor(canvas.Get(), GetSysColor(COLOR_WINDOWTEXT));
     {
-        SelectScope font(canvas.Get(), nameFont_ ? nameFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(), nameFont_ ? HGDIOBJ{nameFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
         TextOutW(canvas.Get(), kTextLeft, 0, entry->Name.c_str(), static_cast<int>(entry->Name.size()));
     }
     if (!entry->Description().empty()) {
-        SelectScope font(canvas.Get(), descriptionFont_ ? descriptionFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(),
+                         descriptionFont_ ? HGDIOBJ{descriptionFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
         RECT box{kTextLeft, kDescriptionTop, kDescriptionRight, kDescriptionBottom};
         std::wstring text = entry->Description();
         DrawTextW(canvas.Get(), text.data(), static_cast<int>(text.size()), &box,

@@ -59,6 +59,6 @@ private:
 
     HWND list_ = nullptr;
     UniqueImageList images_;
-    UniqueGdiObj nameFont_;
-    UniqueGdiObj descriptionFont_;
+    UniqueFont nameFont_;
+    UniqueFont descriptionFont_;
 };

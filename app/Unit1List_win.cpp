@@ -6,24 +6,9 @@
 
 #include "app/ListPlan.h"
 #include "app/Unit1_win.h"
+#include "system/Handles_win.h"
 #include "system/Logger.h"
 #include "ui/Unit2c_win.h"
-
-namespace {
-
-// Ends the list's batch update at the end of a scope, also when an error passes.
-class UpdateScope {
-public:
-    explicit UpdateScope(TToolbarListView& list) : list_(list) { list_.BeginUpdate(); }
-    ~UpdateScope() { list_.EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TToolbarListView& list_;
-};
-
-}  // namespace
 
 void TForm1::Timer1Timer() {
     KillTimer(Handle(), kTimer1);

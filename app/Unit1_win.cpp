@@ -20,7 +20,6 @@
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
-#include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
@@ -244,8 +243,9 @@ void TForm1::PlacePromotionLine() {
     HWND link = GetDlgItem(Handle(), kPromoLabel2);
     HWND after = GetDlgItem(Handle(), kPromoLabel3);
     if (!before || !link || !after) return;
-    HDC dc = GetDC(Handle());
-    if (!dc) return;
+    const ScreenDc screen(Handle());
+    if (!screen) return;
+    const HDC dc = screen.Get();
     auto width = [dc](HWND label) {
         const int length = GetWindowTextLengthW(label);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -264,7 +264,6 @@ void TForm1::PlacePromotionLine() {
         return static_cast<int>(size.cx);
     }();
     const int beforeWidth = width(before), linkWidth = width(link);
-    ReleaseDC(Handle(), dc);
     const Layout::Place at = Layout::kPromoLabel2;
     const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
     SetWindowPos(before, nullptr, at.x - space - beforeWidth, Layout::kPromoLabel1.y, 0, 0, flags);

@@ -121,7 +121,7 @@ private:
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;
-    UniqueGdiObj logo_;
+    UniqueBitmap logo_;
     // Owned by the window, so the system destroys it with the window.
     HWND tooltips_ = nullptr;
     std::unique_ptr<TPictureButton> buttons_[5];

@@ -25,7 +25,7 @@ public:
     };
 
     // Takes both pictures over.
-    TPictureButton(HWND parent, const Spec& spec, UniqueGdiObj normal, UniqueGdiObj highlighted);
+    TPictureButton(HWND parent, const Spec& spec, UniqueBitmap normal, UniqueBitmap highlighted);
 
     bool Highlighted() const noexcept { return highlighted_; }
     void SetHighlighted(bool highlighted);
@@ -44,8 +44,8 @@ protected:
 private:
     void Paint(HDC dc);
 
-    UniqueGdiObj normal_;
-    UniqueGdiObj highlightedPicture_;
+    UniqueBitmap normal_;
+    UniqueBitmap highlightedPicture_;
     HFONT font_;
     COLORREF textColour_;
     bool highlighted_ = false;

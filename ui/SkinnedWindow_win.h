@@ -30,10 +30,10 @@ public:
 
     // Takes the bitmap over, paints it and gives the window its shape.
     // False, and the window left as it was, for a bitmap that gives no shape.
-    bool SetBackground(UniqueGdiObj bitmap);
+    bool SetBackground(UniqueBitmap bitmap);
     // The bitmap resource `id` of the program.
     bool LoadBackground(int id);
-    HBITMAP Background() const noexcept { return static_cast<HBITMAP>(background_.Get()); }
+    HBITMAP Background() const noexcept { return background_.Get(); }
 
     // Labels and links drawn over the picture (see Label_win.h).
     HWND AddLabel(const TLabelSpec& spec) { return labels_.Add(Handle(), spec, Fonts()); }
@@ -56,7 +56,7 @@ protected:
 private:
     void Paint(HDC dc);
 
-    UniqueGdiObj background_;
+    UniqueBitmap background_;
     TDragBand band_;
     TLabels labels_;
 };

@@ -37,6 +37,6 @@ protected:
 
 private:
     HWND centreOver_;
-    UniqueGdiObj logo_;
+    UniqueBitmap logo_;
     std::unique_ptr<TPictureButton> button1_;
 };

@@ -11,7 +11,7 @@
 #include "ui/MakerSettings.h"
 #include "ui/OpenLink_win.h"
 #include "ui/PictureIds.h"
-#include "ui/SelectScope_win.h"
+#include "system/Handles_win.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TForm4::TForm4(const TLanguageFile& language) {
     buy.link = true;
     AddLabel(buy);
 
-    checkBackground_ = UniqueGdiObj(CreateSolidBrush(PixelOf(Background(), kCheckLeft, kCheckTop)));
+    checkBackground_ = UniqueBrush(CreateSolidBrush(PixelOf(Background(), kCheckLeft, kCheckTop)));
     TControlSpec check;
     check.className = L"BUTTON";
     check.id = kCheck1;

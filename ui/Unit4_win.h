@@ -43,5 +43,5 @@ private:
 
     std::unique_ptr<TPictureButton> button1_;
     // Behind the check box, the colour of the background picture there.
-    UniqueGdiObj checkBackground_;
+    UniqueBrush checkBackground_;
 };
