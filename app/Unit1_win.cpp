@@ -91,12 +91,7 @@ TForm1::TForm1(TMainWindowHooks hooks) : hooks_(std::move(hooks)) {
     if (!language_) language_ = std::make_unique<TLanguageFile>();
 }
 
-TForm1::~TForm1() {
-    if (Handle() && !destroyed_) {
-        destroyed_ = true;
-        FormDestroy();
-    }
-}
+TForm1::~TForm1() { NotifyDestroy(); }
 
 void TForm1::CreateForm() {
     // The controls, each in its font: the description in 10 points, the
@@ -379,6 +374,8 @@ void TForm1::CloseFlowDialogs() {
     if (dialogs->Information().Modal()) dialogs->Information().Close();
 }
 
+void TForm1::OnDestroy() { FormDestroy(); }
+
 // The items go before the entries they point at.
 void TForm1::FormDestroy() {
     KillTimer(Handle(), kTimer1);
@@ -443,10 +440,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             return CloseBlocked ? FALSE : TRUE;
         case WM_DESTROY:
-            if (!destroyed_) {
-                destroyed_ = true;
-                FormDestroy();
-            }
+            // OnDestroy has run.
             PostQuitMessage(0);
             return 0;
         default:

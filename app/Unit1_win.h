@@ -84,6 +84,7 @@ public:
     HWND Tooltips() const noexcept { return tooltips_; }
 
 protected:
+    void OnDestroy() override;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -131,5 +132,4 @@ private:
     // The one removal flow: while it runs the window neither closes nor
     // starts another (see RemovalFlow.h).
     RemovalFlowState flow_;
-    bool destroyed_ = false;
 };
