@@ -18,6 +18,7 @@
 #include "system/XSystem_win.h"
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
+#include "ui/MakerSettings.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
 
@@ -134,7 +135,7 @@ void TForm1::WriteRegistryDefaults() {
         LogError(L"TForm1.CreateForm: Layers: ", std::current_exception());
     }
     try {
-        const std::wstring key = Text(Settings::kCompanyKey), name = Text(Settings::kShowAdsValue);
+        const std::wstring key = Text(Settings::kCompanyKey), name = Text(MakerSettings::kShowAdsValue);
         if (!XRegistry::ValueExists(HKEY_CURRENT_USER, key, name, false)) {
             XRegistry::WriteBool(HKEY_CURRENT_USER, key, name, true);
         }
@@ -394,7 +395,8 @@ void TForm1::Button2Click() {
         case FlowAnswer::ignore: return;
     }
     try {
-        if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(Settings::kProductKey), Text(Settings::kShowAdsValue), false)) {
+        if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(MakerSettings::kProductKey), Text(MakerSettings::kShowAdsValue),
+                               false)) {
             ShowWindow(Handle(), SW_HIDE);
             CloseBlocked = true;
             if (hooks_.showPromotion) hooks_.showPromotion(*language_);

@@ -35,13 +35,12 @@ public:
     // background when it is null.
     static void MouseMoved(HWND parent, HWND over);
 
-    // As a click: BN_CLICKED to the parent.
-    void Click();
-
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A click or BM_CLICK: BN_CLICKED to the parent.
+    void Click();
     void Paint(HDC dc);
 
     UniqueBitmap normal_;

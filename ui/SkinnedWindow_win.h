@@ -40,7 +40,6 @@ public:
     void SetLabelText(int id, const std::wstring& text) { labels_.SetText(Handle(), id, text); }
 
     void SetDragBand(const TDragBand& band) noexcept { band_ = band; }
-    const TDragBand& DragBand() const noexcept { return band_; }
 
 protected:
     // Creates the window as `params` says; throws when the system refuses the

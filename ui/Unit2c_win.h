@@ -33,7 +33,6 @@ public:
             const std::wstring& animationFile);
 
     HWND MainForm() const noexcept { return mainForm_; }
-    const TGifAnimation& GifAnimation() const noexcept { return gifAnimation_; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

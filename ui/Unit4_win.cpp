@@ -154,7 +154,8 @@ TForm4::TForm4(const TLanguageFile& language) {
 void TForm4::Button1Click() {
     if (SendMessageW(Check1(), BM_GETCHECK, 0, 0) == BST_CHECKED) {
         try {
-            XRegistry::WriteBool(HKEY_CURRENT_USER, L"\\SOFTWARE\\Tessaline\\Quillmere", L"ShowTessalineAds", false);
+            XRegistry::WriteBool(HKEY_CURRENT_USER, std::wstring(MakerSettings::kProductKey),
+                                 std::wstring(MakerSettings::kShowAdsValue), false);
         } catch (const std::exception& error) {
             // The window closes all the same; it shows again next time.
             Logger::Log(L"TForm4.Button1Click: ShowTessalineAds not written: " + XString::FromUtf8(error.what()));
