@@ -275,22 +275,15 @@ void TForm1::CreateToolbarList() {
     spec.y = at.y;
     spec.width = at.width;
     spec.height = at.height;
-    // The image list belongs to the list object, not to the control.
-    spec.style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS;
-    spec.exStyle = WS_EX_CLIENTEDGE;
+    spec.style = TToolbarListView::kStyle;
+    spec.exStyle = TToolbarListView::kExStyle;
     spec.font = Layout::WindowFont();
     HWND list = AddControl(spec);
     if (!list) {
         Logger::Log(L"TForm1.CreateForm: the list could not be created");
         return;
     }
-    const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
-    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-    LVCOLUMNW column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = Layout::kListColumnWidth;
-    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    lvToolbarList_.Attach(list);
+    lvToolbarList_.Attach(list, Layout::kListColumnWidth);
     OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
         switch (header.code) {
             case NM_CUSTOMDRAW: return lvToolbarListAdvancedCustomDrawItem(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
