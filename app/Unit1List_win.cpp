@@ -1,5 +1,5 @@
-// The main window's toolbar list: the scan that fills it, its rows' drawing,
-// select all, select none and the double click.
+// Unit1: TForm1, the main window; its toolbar list: the scan that fills it,
+// its rows' drawing, select all, select none and the double click.
 
 #include <exception>
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Unit1: TForm1, the main window.
 #include "app/Unit1_win.h"
 
 #include <commctrl.h>

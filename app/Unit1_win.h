@@ -1,3 +1,4 @@
+// Unit1: TForm1, the main window.
 #pragma once
 // TForm1, the main window: borderless, 639 x 659, centred, titled "Quillmere",
 // drawn by its background picture. It prepares what the whole program needs

@@ -1,3 +1,4 @@
+// Unit2c: TForm2c, the wait window.
 #include "ui/Unit2c_win.h"
 
 #include <memory>

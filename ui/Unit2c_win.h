@@ -1,3 +1,4 @@
+// Unit2c: TForm2c, the wait window.
 #pragma once
 // The wait window: title, message and an animation, shown over the main window
 // while the main window scans or removes, with no buttons and no Esc. It lives

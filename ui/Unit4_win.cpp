@@ -1,3 +1,4 @@
+// Unit4: TForm4, the promotion window.
 #include "ui/Unit4_win.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Unit4: TForm4, the promotion window.
 #pragma once
 // The promotion window for the maker's other product, Zephyrix, shown when the
 // main window closes: links to the product's page, its purchase page and the
