@@ -12,9 +12,6 @@ struct Place {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-inline constexpr int kClientWidth = 639;
-inline constexpr int kClientHeight = 659;
-
 inline constexpr Place kActionLabel{16, 2, 180, 19};
 inline constexpr Place kInfoLabel1{80, 29, 547, 65};
 inline constexpr Place kLogoImage{8, 32, 64, 64};

@@ -12,11 +12,9 @@ inline constexpr std::wstring_view kLayersKey =
     L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 inline constexpr std::wstring_view kLayersText = L"RUNASADMIN ELEVATECREATEPROCESS";
 
-// The start-up default goes to the company key; the Close command reads the
-// product key below it, which the promotion window turns off.
+// The start-up default of the promotion's value (MakerSettings.h) goes to the
+// company key, above the product key that the Close command reads.
 inline constexpr std::wstring_view kCompanyKey = L"\\SOFTWARE\\Tessaline\\";
-inline constexpr std::wstring_view kProductKey = L"\\SOFTWARE\\Tessaline\\Quillmere";
-inline constexpr std::wstring_view kShowAdsValue = L"ShowTessalineAds";
 
 // Windows Vista (major version 6) and later know the layers; a version that
 // could not be read counts as 0.

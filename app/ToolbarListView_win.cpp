@@ -7,7 +7,6 @@
 #include "system/Logger.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
-#include "ui/SelectScope_win.h"
 
 namespace {
 
@@ -19,27 +18,34 @@ constexpr int kDescriptionRight = 575;
 constexpr int kDescriptionBottom = 32;
 
 // The system's dialog font face at 8 points, as a fresh canvas has it.
-UniqueGdiObj DialogFont(bool bold) {
+UniqueFont DialogFont(bool bold) {
     LOGFONTW font{};
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    HDC screen = GetDC(nullptr);
-    font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96, 72);
-    if (screen) ReleaseDC(nullptr, screen);
+    {
+        ScreenDc screen;
+        font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96, 72);
+    }
     font.lfWidth = 0;
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    return UniqueGdiObj(CreateFontIndirectW(&font));
+    return UniqueFont(CreateFontIndirectW(&font));
 }
 
 }  // namespace
 
-void TToolbarListView::Attach(HWND list) {
+void TToolbarListView::Attach(HWND list, int columnWidth) {
     list_ = list;
+    const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+    SetExtendedStyle(extended);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = columnWidth;
+    InsertColumn(0, column);
     images_.Reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR32, 4, 4));
     if (!images_) Logger::Log(L"TToolbarListView.Attach: ImageList_Create fail");
     AddDefaultPictures();
     // The control shares the list (LVS_SHAREIMAGELISTS): this object owns it.
-    SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_.Get()));
-    SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.Get()));
+    SetImageList(LVSIL_SMALL, images_.Get());
+    SetImageList(LVSIL_NORMAL, images_.Get());
     nameFont_ = DialogFont(true);
     descriptionFont_ = DialogFont(false);
 }
@@ -50,20 +56,19 @@ void TToolbarListView::AddDefaultPictures() {
     if (!images_) return;
     for (int id : {QM_PICTURE_LIST_CHROME, QM_PICTURE_LIST_FIREFOX, QM_PICTURE_LIST_PROGRAM, QM_PICTURE_LIST_IE,
                    QM_PICTURE_LIST_EDGE}) {
-        UniqueGdiObj picture = LoadProgramPicture(id);
+        UniqueBitmap picture = LoadProgramPicture(id);
         if (!picture) {
             Logger::Log(L"TToolbarListView.Attach: no list picture " + std::to_wstring(id));
-            HDC screen = GetDC(nullptr);
-            picture.Reset(CreateCompatibleBitmap(screen, kPictureSize, kPictureSize));
-            ReleaseDC(nullptr, screen);
+            ScreenDc screen;
+            picture.Reset(CreateCompatibleBitmap(screen.Get(), kPictureSize, kPictureSize));
         }
-        if (ImageList_Add(images_.Get(), static_cast<HBITMAP>(picture.Get()), nullptr) < 0)
+        if (ImageList_Add(images_.Get(), picture.Get(), nullptr) < 0)
             Logger::Log(L"TToolbarListView.Attach: ImageList_Add fail " + std::to_wstring(id));
     }
 }
 
 void TToolbarListView::AddGroups(const std::function<std::wstring(const ListGroup&)>& header) {
-    if (SendMessageW(list_, LVM_ENABLEGROUPVIEW, TRUE, 0) < 0) Logger::Log(L"TToolbarListView.AddGroups: no group view");
+    if (!EnableGroupView(true)) Logger::Log(L"TToolbarListView.AddGroups: no group view");
     for (const ListGroup& group : ListGroups()) {
         std::wstring text = header(group);
         LVGROUP item{};
@@ -75,19 +80,19 @@ void TToolbarListView::AddGroups(const std::function<std::wstring(const ListGrou
         item.uAlign = LVGA_HEADER_LEFT;
         item.stateMask = LVGS_NORMAL;
         item.state = LVGS_NORMAL;
-        if (SendMessageW(list_, LVM_INSERTGROUP, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item)) < 0)
+        if (InsertGroup(item) < 0)
             Logger::Log(L"TToolbarListView.AddGroups: LVM_INSERTGROUP fail " + text);
     }
 }
 
-void TToolbarListView::BeginUpdate() { SendMessageW(list_, WM_SETREDRAW, FALSE, 0); }
+void TToolbarListView::BeginUpdate() { SetRedraw(false); }
 
 void TToolbarListView::EndUpdate() {
-    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    SetRedraw(true);
     InvalidateRect(list_, nullptr, TRUE);
 }
 
-void TToolbarListView::Clear() { SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0); }
+void TToolbarListView::Clear() { DeleteAllItems(); }
 
 int TToolbarListView::AddItem(TExtension& entry) {
     LVITEMW item{};
@@ -95,7 +100,7 @@ int TToolbarListView::AddItem(TExtension& entry) {
     item.iItem = Count();
     item.iImage = 0;
     item.lParam = reinterpret_cast<LPARAM>(&entry);
-    const int index = static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    const int index = InsertItem(item);
     if (index < 0) throw std::runtime_error("The toolbar list refused an item.");
     return index;
 }
@@ -113,21 +118,20 @@ void TToolbarListView::SetItemPlan(int index, const PlannedItem& plan) {
     item.iItem = index;
     item.iImage = plan.imageIndex;
     item.iGroupId = plan.groupId;
-    SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SetItem(item);
 }
 
-int TToolbarListView::Count() const { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+int TToolbarListView::Count() const { return GetItemCount(); }
 
 bool TToolbarListView::Checked(int index) const {
-    const auto state = static_cast<UINT>(SendMessageW(list_, LVM_GETITEMSTATE, index, LVIS_STATEIMAGEMASK));
-    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+    return (GetItemState(index, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
 }
 
 void TToolbarListView::SetChecked(int index, bool checked) {
     LVITEMW item{};
     item.stateMask = LVIS_STATEIMAGEMASK;
     item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
-    SendMessageW(list_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+    SetItemState(index, item);
 }
 
 bool TToolbarListView::AnyChecked() const {
@@ -138,13 +142,13 @@ bool TToolbarListView::AnyChecked() const {
 }
 
 std::optional<int> TToolbarListView::Selected() const {
-    const int index = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const int index = GetNextItem(-1, LVNI_SELECTED);
     if (index < 0) return std::nullopt;
     return index;
 }
 
 std::optional<int> TToolbarListView::Focused() const {
-    const int index = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    const int index = GetNextItem(-1, LVNI_FOCUSED);
     if (index < 0) return std::nullopt;
     return index;
 }
@@ -153,7 +157,7 @@ TExtension* TToolbarListView::Entry(int index) const {
     LVITEMW item{};
     item.mask = LVIF_PARAM;
     item.iItem = index;
-    if (!SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return nullptr;
+    if (!GetItem(item)) return nullptr;
     return reinterpret_cast<TExtension*>(item.lParam);
 }
 
@@ -176,11 +180,11 @@ void TToolbarListView::DrawTexts(HDC target, int index) const {
     const TExtension* entry = Entry(index);
     if (!entry) return;
     RECT row{LVIR_BOUNDS, 0, 0, 0};
-    if (!SendMessageW(list_, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row))) return;
+    if (!GetItemRect(index, row)) return;
     const int width = row.right - row.left, height = row.bottom - row.top;
     if (width <= 0 || height <= 0) return;
     UniqueMemoryDc canvas(CreateCompatibleDC(target));
-    UniqueGdiObj bitmap(CreateCompatibleBitmap(target, width, height));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
     if (!canvas || !bitmap) {
         Logger::Log(L"TToolbarListView.CustomDraw: no off-screen bitmap");
         return;
@@ -190,15 +194,74 @@ void TToolbarListView::DrawTexts(HDC target, int index) const {
     SetBkMode(canvas.Get(), TRANSPARENT);
     SetTextColor(canvas.Get(), GetSysColor(COLOR_WINDOWTEXT));
     {
-        SelectScope font(canvas.Get(), nameFont_ ? nameFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(), nameFont_ ? HGDIOBJ{nameFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
         TextOutW(canvas.Get(), kTextLeft, 0, entry->Name.c_str(), static_cast<int>(entry->Name.size()));
     }
     if (!entry->Description().empty()) {
-        SelectScope font(canvas.Get(), descriptionFont_ ? descriptionFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(),
+                         descriptionFont_ ? HGDIOBJ{descriptionFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
         RECT box{kTextLeft, kDescriptionTop, kDescriptionRight, kDescriptionBottom};
         std::wstring text = entry->Description();
         DrawTextW(canvas.Get(), text.data(), static_cast<int>(text.size()), &box,
                   DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT | DT_TOP);
     }
     BitBlt(target, row.left, row.top, width, height, canvas.Get(), 0, 0, SRCCOPY);
+}
+
+void TToolbarListView::SetExtendedStyle(DWORD style) const {
+    SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, style, style);
+}
+
+int TToolbarListView::InsertColumn(int index, const LVCOLUMNW& column) const {
+    return static_cast<int>(SendMessageW(list_, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column)));
+}
+
+void TToolbarListView::SetImageList(int which, HIMAGELIST images) const {
+    SendMessageW(list_, LVM_SETIMAGELIST, which, reinterpret_cast<LPARAM>(images));
+}
+
+// The control answers -1 when it has no group view.
+bool TToolbarListView::EnableGroupView(bool enable) const {
+    return SendMessageW(list_, LVM_ENABLEGROUPVIEW, enable ? TRUE : FALSE, 0) >= 0;
+}
+
+// At the end; the group's index, or -1.
+int TToolbarListView::InsertGroup(LVGROUP& group) const {
+    return static_cast<int>(
+        SendMessageW(list_, LVM_INSERTGROUP, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&group)));
+}
+
+void TToolbarListView::SetRedraw(bool redraw) const { SendMessageW(list_, WM_SETREDRAW, redraw ? TRUE : FALSE, 0); }
+
+void TToolbarListView::DeleteAllItems() const { SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0); }
+
+int TToolbarListView::InsertItem(const LVITEMW& item) const {
+    return static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void TToolbarListView::SetItem(const LVITEMW& item) const {
+    SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+bool TToolbarListView::GetItem(LVITEMW& item) const {
+    return SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) != FALSE;
+}
+
+int TToolbarListView::GetItemCount() const { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+
+UINT TToolbarListView::GetItemState(int index, UINT mask) const {
+    return static_cast<UINT>(SendMessageW(list_, LVM_GETITEMSTATE, index, mask));
+}
+
+void TToolbarListView::SetItemState(int index, const LVITEMW& item) const {
+    SendMessageW(list_, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+}
+
+int TToolbarListView::GetNextItem(int start, UINT flags) const {
+    return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(start), flags));
+}
+
+// `rect.left` says which part (LVIR_BOUNDS and the others).
+bool TToolbarListView::GetItemRect(int index, RECT& rect) const {
+    return SendMessageW(list_, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect)) != FALSE;
 }

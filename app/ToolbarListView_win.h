@@ -22,9 +22,16 @@ public:
     TToolbarListView(const TToolbarListView&) = delete;
     TToolbarListView& operator=(const TToolbarListView&) = delete;
 
-    // Takes the report-view control the main window made: its image lists
-    // and the fonts of the rows' texts.
-    void Attach(HWND list);
+    // The control's window styles, for the window that makes it: a report
+    // view without header whose image lists stay this object's.
+    static constexpr DWORD kStyle =
+        WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS;
+    static constexpr DWORD kExStyle = WS_EX_CLIENTEDGE;
+
+    // Takes the control the main window made (with the styles above) and sets
+    // it up: check boxes, grid lines, whole-row selection, its one column
+    // `columnWidth` pixels wide, its image lists and the fonts of the rows' texts.
+    void Attach(HWND list, int columnWidth);
     // Its groups in display order, each with the header `header` gives it.
     void AddGroups(const std::function<std::wstring(const ListGroup&)>& header);
     HWND Handle() const noexcept { return list_; }
@@ -57,8 +64,25 @@ private:
     void AddDefaultPictures();
     void DrawTexts(HDC target, int item) const;
 
+    // One list message each; their answers as the control gives them.
+    void SetExtendedStyle(DWORD style) const;
+    int InsertColumn(int index, const LVCOLUMNW& column) const;
+    void SetImageList(int which, HIMAGELIST images) const;
+    bool EnableGroupView(bool enable) const;
+    int InsertGroup(LVGROUP& group) const;
+    void SetRedraw(bool redraw) const;
+    void DeleteAllItems() const;
+    int InsertItem(const LVITEMW& item) const;
+    void SetItem(const LVITEMW& item) const;
+    bool GetItem(LVITEMW& item) const;
+    int GetItemCount() const;
+    UINT GetItemState(int index, UINT mask) const;
+    void SetItemState(int index, const LVITEMW& item) const;
+    int GetNextItem(int start, UINT flags) const;
+    bool GetItemRect(int index, RECT& rect) const;
+
     HWND list_ = nullptr;
     UniqueImageList images_;
-    UniqueGdiObj nameFont_;
-    UniqueGdiObj descriptionFont_;
+    UniqueFont nameFont_;
+    UniqueFont descriptionFont_;
 };

@@ -1,29 +1,14 @@
-// The main window's toolbar list: the scan that fills it, its rows' drawing,
-// select all, select none and the double click.
+// Unit1: TForm1, the main window; its toolbar list: the scan that fills it,
+// its rows' drawing, select all, select none and the double click.
 
 #include <exception>
 #include <stdexcept>
 
 #include "app/ListPlan.h"
 #include "app/Unit1_win.h"
+#include "system/Handles_win.h"
 #include "system/Logger.h"
 #include "ui/Unit2c_win.h"
-
-namespace {
-
-// Ends the list's batch update at the end of a scope, also when an error passes.
-class UpdateScope {
-public:
-    explicit UpdateScope(TToolbarListView& list) : list_(list) { list_.BeginUpdate(); }
-    ~UpdateScope() { list_.EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TToolbarListView& list_;
-};
-
-}  // namespace
 
 void TForm1::Timer1Timer() {
     KillTimer(Handle(), kTimer1);

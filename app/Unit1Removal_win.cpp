@@ -1,7 +1,7 @@
-// The main window's removal flow: the checked entries, one confirmation, the
-// browsers that must be closed (or their background processes ended) first,
-// each entry's own removal behind the wait window, the end message and a
-// fresh scan.
+// Unit1: TForm1, the main window; its removal flow: the checked entries, one
+// confirmation, the browsers that must be closed (or their background
+// processes ended) first, each entry's own removal behind the wait window, the
+// end message and a fresh scan.
 
 #include <exception>
 #include <optional>
@@ -68,7 +68,7 @@ bool TForm1::AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrow
                                                            language_->Find(L"General", L"EndProcesses"), name));
                 confirmation.ShowModal();
                 if (flow_.Cancelled()) break;
-                const bool endConfirmed = confirmation.Answer == 1;
+                const bool endConfirmed = confirmation.Answer == TForm2b::kAnswerYes;
                 // A window of it opened while the question showed: the user
                 // works in it again, so it is to be closed, never ended.
                 if (endConfirmed && SessionProcesses::Presence(browser.processName) == ProcessPresence::shown) continue;
@@ -127,7 +127,7 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
         language_->ReadString(L"General", L"Question1", L"Are you sure you want to uninstall the toolbar(s)?"));
     confirmation.ShowModal();
     if (flow_.Cancelled()) return FlowEnd::cancelled;
-    if (confirmation.Answer == 2) return FlowEnd::declined;
+    if (confirmation.Answer == TForm2b::kAnswerNotYes) return FlowEnd::declined;
 
     std::vector<HeldBrowser> held;
     for (const BrowserToClose& browser : BrowsersFor(CheckedKinds())) {

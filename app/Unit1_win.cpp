@@ -1,3 +1,4 @@
+// Unit1: TForm1, the main window.
 #include "app/Unit1_win.h"
 
 #include <commctrl.h>
@@ -18,9 +19,9 @@
 #include "system/XSystem_win.h"
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
+#include "ui/MakerSettings.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
-#include "ui/SelectScope_win.h"
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
@@ -92,12 +93,7 @@ TForm1::TForm1(TMainWindowHooks hooks) : hooks_(std::move(hooks)) {
     if (!language_) language_ = std::make_unique<TLanguageFile>();
 }
 
-TForm1::~TForm1() {
-    if (Handle() && !destroyed_) {
-        destroyed_ = true;
-        FormDestroy();
-    }
-}
+TForm1::~TForm1() { NotifyDestroy(); }
 
 void TForm1::CreateForm() {
     // The controls, each in its font: the description in 10 points, the
@@ -140,7 +136,7 @@ void TForm1::WriteRegistryDefaults() {
         LogError(L"TForm1.CreateForm: Layers: ", std::current_exception());
     }
     try {
-        const std::wstring key = Text(Settings::kCompanyKey), name = Text(Settings::kShowAdsValue);
+        const std::wstring key = Text(Settings::kCompanyKey), name = Text(MakerSettings::kShowAdsValue);
         if (!XRegistry::ValueExists(HKEY_CURRENT_USER, key, name, false)) {
             XRegistry::WriteBool(HKEY_CURRENT_USER, key, name, true);
         }
@@ -244,8 +240,9 @@ void TForm1::PlacePromotionLine() {
     HWND link = GetDlgItem(Handle(), kPromoLabel2);
     HWND after = GetDlgItem(Handle(), kPromoLabel3);
     if (!before || !link || !after) return;
-    HDC dc = GetDC(Handle());
-    if (!dc) return;
+    const ScreenDc screen(Handle());
+    if (!screen) return;
+    const HDC dc = screen.Get();
     auto width = [dc](HWND label) {
         const int length = GetWindowTextLengthW(label);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -264,7 +261,6 @@ void TForm1::PlacePromotionLine() {
         return static_cast<int>(size.cx);
     }();
     const int beforeWidth = width(before), linkWidth = width(link);
-    ReleaseDC(Handle(), dc);
     const Layout::Place at = Layout::kPromoLabel2;
     const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
     SetWindowPos(before, nullptr, at.x - space - beforeWidth, Layout::kPromoLabel1.y, 0, 0, flags);
@@ -280,22 +276,15 @@ void TForm1::CreateToolbarList() {
     spec.y = at.y;
     spec.width = at.width;
     spec.height = at.height;
-    // The image list belongs to the list object, not to the control.
-    spec.style = WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS;
-    spec.exStyle = WS_EX_CLIENTEDGE;
+    spec.style = TToolbarListView::kStyle;
+    spec.exStyle = TToolbarListView::kExStyle;
     spec.font = Layout::WindowFont();
     HWND list = AddControl(spec);
     if (!list) {
         Logger::Log(L"TForm1.CreateForm: the list could not be created");
         return;
     }
-    const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
-    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-    LVCOLUMNW column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = Layout::kListColumnWidth;
-    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    lvToolbarList_.Attach(list);
+    lvToolbarList_.Attach(list, Layout::kListColumnWidth);
     OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
         switch (header.code) {
             case NM_CUSTOMDRAW: return lvToolbarListAdvancedCustomDrawItem(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
@@ -380,6 +369,8 @@ void TForm1::CloseFlowDialogs() {
     if (dialogs->Information().Modal()) dialogs->Information().Close();
 }
 
+void TForm1::OnDestroy() { FormDestroy(); }
+
 // The items go before the entries they point at.
 void TForm1::FormDestroy() {
     KillTimer(Handle(), kTimer1);
@@ -398,7 +389,8 @@ void TForm1::Button2Click() {
         case FlowAnswer::ignore: return;
     }
     try {
-        if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(Settings::kProductKey), Text(Settings::kShowAdsValue), false)) {
+        if (XRegistry::ReadBool(HKEY_CURRENT_USER, Text(MakerSettings::kProductKey), Text(MakerSettings::kShowAdsValue),
+                               false)) {
             ShowWindow(Handle(), SW_HIDE);
             CloseBlocked = true;
             if (hooks_.showPromotion) hooks_.showPromotion(*language_);
@@ -444,10 +436,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             return CloseBlocked ? FALSE : TRUE;
         case WM_DESTROY:
-            if (!destroyed_) {
-                destroyed_ = true;
-                FormDestroy();
-            }
+            // OnDestroy has run.
             PostQuitMessage(0);
             return 0;
         default:

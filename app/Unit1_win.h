@@ -1,3 +1,4 @@
+// Unit1: TForm1, the main window.
 #pragma once
 // TForm1, the main window: borderless, 639 x 659, centred, titled "Quillmere",
 // drawn by its background picture. It prepares what the whole program needs
@@ -84,6 +85,7 @@ public:
     HWND Tooltips() const noexcept { return tooltips_; }
 
 protected:
+    void OnDestroy() override;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -121,7 +123,7 @@ private:
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;
-    UniqueGdiObj logo_;
+    UniqueBitmap logo_;
     // Owned by the window, so the system destroys it with the window.
     HWND tooltips_ = nullptr;
     std::unique_ptr<TPictureButton> buttons_[5];
@@ -131,5 +133,4 @@ private:
     // The one removal flow: while it runs the window neither closes nor
     // starts another (see RemovalFlow.h).
     RemovalFlowState flow_;
-    bool destroyed_ = false;
 };

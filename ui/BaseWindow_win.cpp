@@ -85,6 +85,12 @@ void TBaseWindow::Close() noexcept {
     if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
+void TBaseWindow::NotifyDestroy() {
+    if (!hwnd_ || destroyNotified_) return;
+    destroyNotified_ = true;
+    OnDestroy();
+}
+
 LRESULT TBaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefaultHandler(message, wParam, lParam);
 }
@@ -110,6 +116,7 @@ LRESULT CALLBACK TBaseWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
 
     LRESULT result = 0;
     try {
+        if (message == WM_DESTROY) self->NotifyDestroy();
         if ((message == WM_COMMAND || message == WM_NOTIFY) && self->routes_.Route(message, wParam, lParam, result)) {
             // taken by a control's handler
         } else {

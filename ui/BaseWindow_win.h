@@ -4,8 +4,9 @@
 // messages: commands and notifications of its controls to the handlers
 // registered by control ID, the rest to the virtual HandleMessage. No exception
 // crosses the window procedure: it goes to the application's error report
-// instead. A window shows either modelessly or modally (ShowModal), and owns
-// the fonts of the controls it creates.
+// instead. A window shows either modelessly or modally (ShowModal), owns the
+// fonts of the controls it creates, and hears of its destruction once
+// (OnDestroy).
 
 #include <windows.h>
 
@@ -74,6 +75,14 @@ protected:
     // Registers the class on first use and creates the window; false on failure.
     bool CreateHandle(const CreateParams& params);
 
+    // Once per window, while it and its controls are still there: at
+    // WM_DESTROY, before HandleMessage sees it, or from NotifyDestroy.
+    virtual void OnDestroy() {}
+    // Runs OnDestroy now unless it ran or there is no window. For a derived
+    // destructor whose window is still there: the base destructor destroys it
+    // with the derived part gone, too late for the hook.
+    void NotifyDestroy();
+
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // The system's handling, except that WM_CLOSE of a modal window answers
     // mrCancel instead of destroying it.
@@ -91,5 +100,6 @@ private:
     HWND hwnd_ = nullptr;
     bool modal_ = false;
     bool closeOnEscape_ = false;
+    bool destroyNotified_ = false;
     int modalResult_ = mrNone;
 };

@@ -6,7 +6,6 @@
 
 #include "system/Handles_win.h"
 #include "ui/PictureIds.h"
-#include "ui/SelectScope_win.h"
 
 namespace DialogParts {
 

@@ -18,8 +18,6 @@ public:
     TDisabledWindows(const TDisabledWindows&) = delete;
     TDisabledWindows& operator=(const TDisabledWindows&) = delete;
 
-    const std::vector<HWND>& Windows() const noexcept { return disabled_; }
-
 private:
     std::vector<HWND> disabled_;
 };

@@ -2,10 +2,9 @@
 
 namespace {
 int ScreenPixelsPerInch() noexcept {
-    HDC screen = GetDC(nullptr);
+    ScreenDc screen;
     if (!screen) return 96;
-    int perInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int perInch = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     return perInch > 0 ? perInch : 96;
 }
 }  // namespace
@@ -19,7 +18,7 @@ HFONT TFontCache::Get(const TFontSpec& spec) {
     const int height = LogicalHeight(spec, ScreenPixelsPerInch());
     Key key{spec.face, height, spec.bold, spec.underline};
     auto found = fonts_.find(key);
-    if (found != fonts_.end()) return static_cast<HFONT>(found->second.Get());
+    if (found != fonts_.end()) return found->second.Get();
 
     LOGFONTW font{};
     font.lfHeight = height;
@@ -31,9 +30,9 @@ HFONT TFontCache::Get(const TFontSpec& spec) {
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
     spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
-    UniqueGdiObj made(CreateFontIndirectW(&font));
+    UniqueFont made(CreateFontIndirectW(&font));
     if (!made) return nullptr;
-    HFONT handle = static_cast<HFONT>(made.Get());
+    HFONT handle = made.Get();
     fonts_.emplace(std::move(key), std::move(made));
     return handle;
 }

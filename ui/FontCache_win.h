@@ -35,5 +35,5 @@ public:
 
 private:
     using Key = std::tuple<std::wstring, int, bool, bool>;
-    std::map<Key, UniqueGdiObj> fonts_;
+    std::map<Key, UniqueFont> fonts_;
 };

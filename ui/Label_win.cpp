@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "system/Handles_win.h"
-#include "ui/SelectScope_win.h"
 
 namespace {
 
@@ -81,10 +80,12 @@ HWND TLabels::Add(HWND parent, const TLabelSpec& spec, TFontCache& fonts) {
 
 void TLabels::FitToText(Entry& entry) const {
     if (entry.spec.width > 0 && entry.spec.height > 0) return;
-    HDC dc = GetDC(entry.control);
-    if (!dc) return;
-    const SIZE size = TextSize(dc, entry.font, WindowText(entry.control), entry.spec.wordWrap, entry.spec.width);
-    ReleaseDC(entry.control, dc);
+    SIZE size{};
+    {
+        ScreenDc dc(entry.control);
+        if (!dc) return;
+        size = TextSize(dc.Get(), entry.font, WindowText(entry.control), entry.spec.wordWrap, entry.spec.width);
+    }
     const int width = entry.spec.width > 0 ? entry.spec.width : std::max<int>(size.cx, 1);
     const int height = entry.spec.height > 0 ? entry.spec.height : std::max<int>(size.cy, 1);
     SetWindowPos(entry.control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "ui/HoverRules.h"
-#include "ui/PaintScope_win.h"
-#include "ui/SelectScope_win.h"
 
 namespace {
 constexpr COLORREF kDisabledTextColour = RGB(140, 140, 140);
 }  // namespace
 
-TPictureButton::TPictureButton(HWND parent, const Spec& spec, UniqueGdiObj normal, UniqueGdiObj highlighted)
+TPictureButton::TPictureButton(HWND parent, const Spec& spec, UniqueBitmap normal, UniqueBitmap highlighted)
     : normal_(std::move(normal)), highlightedPicture_(std::move(highlighted)), font_(spec.font),
       textColour_(spec.textColour) {
     CreateParams params;
@@ -62,7 +60,7 @@ void TPictureButton::Click() {
 void TPictureButton::Paint(HDC dc) {
     RECT area{};
     GetClientRect(Handle(), &area);
-    const UniqueGdiObj& picture = highlighted_ ? highlightedPicture_ : normal_;
+    const UniqueBitmap& picture = highlighted_ ? highlightedPicture_ : normal_;
     if (picture) {
         UniqueMemoryDc source(CreateCompatibleDC(dc));
         BITMAP size{};

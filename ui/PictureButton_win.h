@@ -25,7 +25,7 @@ public:
     };
 
     // Takes both pictures over.
-    TPictureButton(HWND parent, const Spec& spec, UniqueGdiObj normal, UniqueGdiObj highlighted);
+    TPictureButton(HWND parent, const Spec& spec, UniqueBitmap normal, UniqueBitmap highlighted);
 
     bool Highlighted() const noexcept { return highlighted_; }
     void SetHighlighted(bool highlighted);
@@ -35,17 +35,16 @@ public:
     // background when it is null.
     static void MouseMoved(HWND parent, HWND over);
 
-    // As a click: BN_CLICKED to the parent.
-    void Click();
-
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // A click or BM_CLICK: BN_CLICKED to the parent.
+    void Click();
     void Paint(HDC dc);
 
-    UniqueGdiObj normal_;
-    UniqueGdiObj highlightedPicture_;
+    UniqueBitmap normal_;
+    UniqueBitmap highlightedPicture_;
     HFONT font_;
     COLORREF textColour_;
     bool highlighted_ = false;

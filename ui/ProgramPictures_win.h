@@ -7,7 +7,7 @@
 #include "system/Handles_win.h"
 
 // Null when the program holds no bitmap of that id.
-inline UniqueGdiObj LoadProgramPicture(int id) {
-    return UniqueGdiObj(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+inline UniqueBitmap LoadProgramPicture(int id) {
+    return UniqueBitmap(static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }

@@ -1,6 +1,7 @@
 #include "ui/SkinRegion_win.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "ui/Application_win.h"
@@ -15,15 +16,11 @@ public:
     explicit BitmapPixels(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
         BITMAP info{};
         if (!bitmap || !dc_ || GetObjectW(bitmap, sizeof(info), &info) != sizeof(info)) return;
-        old_ = SelectObject(dc_.Get(), bitmap);
-        if (!old_ || old_ == HGDI_ERROR) return;
+        if (!selected_.emplace(dc_.Get(), bitmap).Valid()) return;
         picture_.width = info.bmWidth;
         picture_.height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
         HDC dc = dc_.Get();
         picture_.pixel = [dc](int x, int y) { return static_cast<std::uint32_t>(GetPixel(dc, x, y)); };
-    }
-    ~BitmapPixels() {
-        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_.Get(), old_);
     }
     BitmapPixels(const BitmapPixels&) = delete;
     BitmapPixels& operator=(const BitmapPixels&) = delete;
@@ -33,26 +30,27 @@ public:
 
 private:
     UniqueMemoryDc dc_;
-    HGDIOBJ old_ = nullptr;
+    // After the context: the bitmap leaves it before it is deleted.
+    std::optional<SelectScope> selected_;
     SkinRegion::Picture picture_;
 };
 
-UniqueGdiObj RectangleRegion(int left, int top, int right, int bottom) {
-    return UniqueGdiObj(CreateRectRgn(left, top, right, bottom));
+UniqueRegion RectangleRegion(int left, int top, int right, int bottom) {
+    return UniqueRegion(CreateRectRgn(left, top, right, bottom));
 }
 
-void Combine(const UniqueGdiObj& into, const UniqueGdiObj& other, int mode) {
-    CombineRgn(static_cast<HRGN>(into.Get()), static_cast<HRGN>(into.Get()), static_cast<HRGN>(other.Get()), mode);
+void Combine(const UniqueRegion& into, const UniqueRegion& other, int mode) {
+    CombineRgn(into.Get(), into.Get(), other.Get(), mode);
 }
 
-UniqueGdiObj StripOf(const SkinRegion::Picture& picture, const SkinRegion::Rect& strip) {
-    UniqueGdiObj region = RectangleRegion(0, 0, picture.width, picture.height);
+UniqueRegion StripOf(const SkinRegion::Picture& picture, const SkinRegion::Rect& strip) {
+    UniqueRegion region = RectangleRegion(0, 0, picture.width, picture.height);
     // The original keeps the program answering while the shape is worked out.
     TApplication::Instance().ProcessMessages();
     if (!region) return region;
     for (const SkinRegion::Rect& cut :
          SkinRegion::StripCuts(picture, strip.left, strip.top, strip.bottom, strip.right)) {
-        UniqueGdiObj run = RectangleRegion(cut.left, cut.top, cut.right, cut.bottom);
+        UniqueRegion run = RectangleRegion(cut.left, cut.top, cut.right, cut.bottom);
         if (run) Combine(region, run, RGN_DIFF);
     }
     return region;
@@ -60,30 +58,29 @@ UniqueGdiObj StripOf(const SkinRegion::Picture& picture, const SkinRegion::Rect&
 
 }  // namespace
 
-UniqueGdiObj CreateStripRegion(HBITMAP bitmap, int firstColumn, int firstRow, int endRow, int endColumn) {
+UniqueRegion CreateStripRegion(HBITMAP bitmap, int firstColumn, int firstRow, int endRow, int endColumn) {
     BitmapPixels pixels(bitmap);
-    if (!pixels.Valid()) return UniqueGdiObj();
+    if (!pixels.Valid()) return UniqueRegion();
     return StripOf(pixels.Picture(), {firstColumn, firstRow, endColumn, endRow});
 }
 
-UniqueGdiObj CreateSkinRegion(HBITMAP bitmap) {
+UniqueRegion CreateSkinRegion(HBITMAP bitmap) {
     BitmapPixels pixels(bitmap);
-    if (!pixels.Valid()) return UniqueGdiObj();
+    if (!pixels.Valid()) return UniqueRegion();
     const SkinRegion::Picture& picture = pixels.Picture();
-    std::vector<UniqueGdiObj> strips;
+    std::vector<UniqueRegion> strips;
     for (const SkinRegion::Rect& strip : SkinRegion::BorderStrips(picture.width, picture.height)) {
         strips.push_back(StripOf(picture, strip));
-        if (!strips.back()) return UniqueGdiObj();
+        if (!strips.back()) return UniqueRegion();
     }
     // Empty for a picture too small to have an inside.
-    UniqueGdiObj inner = RectangleRegion(3, 3, std::max(3, picture.width - 3), std::max(3, picture.height - 3));
-    UniqueGdiObj result = RectangleRegion(0, 0, picture.width, picture.height);
+    UniqueRegion inner = RectangleRegion(3, 3, std::max(3, picture.width - 3), std::max(3, picture.height - 3));
+    UniqueRegion result = RectangleRegion(0, 0, picture.width, picture.height);
     TApplication::Instance().ProcessMessages();
-    if (!inner || !result) return UniqueGdiObj();
+    if (!inner || !result) return UniqueRegion();
     // Within the band each strip knows only its own cuts, so the strips are
     // intersected; the inside, which no strip scans, is added back whole.
-    CombineRgn(static_cast<HRGN>(result.Get()), static_cast<HRGN>(strips[0].Get()), static_cast<HRGN>(strips[1].Get()),
-               RGN_AND);
+    CombineRgn(result.Get(), strips[0].Get(), strips[1].Get(), RGN_AND);
     Combine(result, strips[2], RGN_AND);
     Combine(result, strips[3], RGN_AND);
     Combine(result, inner, RGN_OR);

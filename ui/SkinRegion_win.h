@@ -11,8 +11,8 @@
 // endRow - 1, columns firstColumn to endColumn - 1 (ends exclusive). A strip
 // with no rows or no columns leaves the full rectangle. Null for an unreadable
 // bitmap.
-UniqueGdiObj CreateStripRegion(HBITMAP bitmap, int firstColumn, int firstRow, int endRow, int endColumn);
+UniqueRegion CreateStripRegion(HBITMAP bitmap, int firstColumn, int firstRow, int endRow, int endColumn);
 
 // The window's shape: every pixel of the bitmap except the key-coloured ones
 // within 3 pixels of an edge. Null for an unreadable bitmap.
-UniqueGdiObj CreateSkinRegion(HBITMAP bitmap);
+UniqueRegion CreateSkinRegion(HBITMAP bitmap);

@@ -7,18 +7,16 @@
 #include "system/Logger.h"
 #include "system/XString.h"
 
-#include "ui/PaintScope_win.h"
 #include "ui/PictureButton_win.h"
 #include "ui/ProgramPictures_win.h"
-#include "ui/SelectScope_win.h"
 #include "ui/SkinRegion_win.h"
 
-bool TSkinnedWindow::SetBackground(UniqueGdiObj bitmap) {
-    UniqueGdiObj shape = CreateSkinRegion(static_cast<HBITMAP>(bitmap.Get()));
+bool TSkinnedWindow::SetBackground(UniqueBitmap bitmap) {
+    UniqueRegion shape = CreateSkinRegion(bitmap.Get());
     if (!shape) return false;
     background_ = std::move(bitmap);
     // Once set, the region belongs to the system.
-    if (SetWindowRgn(Handle(), static_cast<HRGN>(shape.Get()), TRUE)) (void)shape.Release();
+    if (SetWindowRgn(Handle(), shape.Get(), TRUE)) (void)shape.Release();
     InvalidateRect(Handle(), nullptr, FALSE);
     return true;
 }
@@ -43,7 +41,7 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
 }
 
 bool TSkinnedWindow::LoadBackground(int id) {
-    UniqueGdiObj bitmap = LoadProgramPicture(id);
+    UniqueBitmap bitmap = LoadProgramPicture(id);
     return bitmap && SetBackground(std::move(bitmap));
 }
 

@@ -30,17 +30,16 @@ public:
 
     // Takes the bitmap over, paints it and gives the window its shape.
     // False, and the window left as it was, for a bitmap that gives no shape.
-    bool SetBackground(UniqueGdiObj bitmap);
+    bool SetBackground(UniqueBitmap bitmap);
     // The bitmap resource `id` of the program.
     bool LoadBackground(int id);
-    HBITMAP Background() const noexcept { return static_cast<HBITMAP>(background_.Get()); }
+    HBITMAP Background() const noexcept { return background_.Get(); }
 
     // Labels and links drawn over the picture (see Label_win.h).
     HWND AddLabel(const TLabelSpec& spec) { return labels_.Add(Handle(), spec, Fonts()); }
     void SetLabelText(int id, const std::wstring& text) { labels_.SetText(Handle(), id, text); }
 
     void SetDragBand(const TDragBand& band) noexcept { band_ = band; }
-    const TDragBand& DragBand() const noexcept { return band_; }
 
 protected:
     // Creates the window as `params` says; throws when the system refuses the
@@ -56,7 +55,7 @@ protected:
 private:
     void Paint(HDC dc);
 
-    UniqueGdiObj background_;
+    UniqueBitmap background_;
     TDragBand band_;
     TLabels labels_;
 };

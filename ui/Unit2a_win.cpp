@@ -1,3 +1,4 @@
+// Unit2a: TForm2a, the information window.
 #include "ui/Unit2a_win.h"
 
 

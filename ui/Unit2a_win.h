@@ -1,3 +1,4 @@
+// Unit2a: TForm2a, the information window.
 #pragma once
 // The information window: a message and an Ok button. Made once at start-up,
 // hidden, and shown modally for each message; Ok, Esc or any other way of

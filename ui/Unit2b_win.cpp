@@ -1,3 +1,4 @@
+// Unit2b: TForm2b, the confirmation window.
 #include "ui/Unit2b_win.h"
 
 
@@ -29,7 +30,7 @@ TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
                                       language.ReadString(L"Buttons", L"No", L"No"));
     OnCommand(kButton1, [this](UINT code) {
         if (code != BN_CLICKED) return;
-        Answer = 1;
+        Answer = kAnswerYes;
         SetModalResult(mrYes);
     });
     OnCommand(kButton2, [this](UINT code) {
@@ -41,7 +42,7 @@ void TForm2b::SetMessage(const std::wstring& text) { SetLabelText(kInfoLabel, te
 
 int TForm2b::ShowModal() {
     TPictureButton::MouseMoved(Handle(), nullptr);
-    Answer = 2;
+    Answer = kAnswerNotYes;
     return TSkinnedWindow::ShowModal();
 }
 

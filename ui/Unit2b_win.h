@@ -1,8 +1,9 @@
+// Unit2b: TForm2b, the confirmation window.
 #pragma once
 // The confirmation window: a question with Yes and No. Made once at start-up,
 // hidden, and shown modally for each question; Answer tells what the user
-// said: 1 only when the showing ended by Yes, 2 after No, Esc or any other way
-// of closing it.
+// said: kAnswerYes only when the showing ended by Yes, kAnswerNotYes after No,
+// Esc or any other way of closing it.
 
 #include <windows.h>
 
@@ -28,11 +29,15 @@ public:
     TForm2b(const TLanguageFile& language, HWND mainWindow);
 
     void SetMessage(const std::wstring& text);
-    // Puts both buttons back to normal and Answer to 2, then shows the window
-    // modally: mrYes after Yes, mrNo after No, mrCancel otherwise.
+    // The values of Answer.
+    static constexpr std::uint8_t kAnswerYes = 1;
+    static constexpr std::uint8_t kAnswerNotYes = 2;
+
+    // Puts both buttons back to normal and Answer to kAnswerNotYes, then shows
+    // the window modally: mrYes after Yes, mrNo after No, mrCancel otherwise.
     int ShowModal();
 
-    std::uint8_t Answer = 2;
+    std::uint8_t Answer = kAnswerNotYes;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

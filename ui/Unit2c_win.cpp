@@ -1,3 +1,4 @@
+// Unit2c: TForm2c, the wait window.
 #include "ui/Unit2c_win.h"
 
 #include <memory>
@@ -7,7 +8,6 @@
 #include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
-#include "ui/SelectScope_win.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void TForm2c::DrawImage1(const DRAWITEMSTRUCT& item) {
     // Drawn off screen, the background under the picture first, so that a
     // frame with transparent pixels neither flickers nor leaves the last one.
     UniqueMemoryDc canvas(CreateCompatibleDC(item.hDC));
-    UniqueGdiObj bitmap(CreateCompatibleBitmap(item.hDC, width, height));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(item.hDC, width, height));
     if (!canvas || !bitmap) return;
     SelectScope selected(canvas.Get(), bitmap.Get());
     if (Background()) {

@@ -1,3 +1,4 @@
+// Unit2c: TForm2c, the wait window.
 #pragma once
 // The wait window: title, message and an animation, shown over the main window
 // while the main window scans or removes, with no buttons and no Esc. It lives
@@ -33,7 +34,6 @@ public:
             const std::wstring& animationFile);
 
     HWND MainForm() const noexcept { return mainForm_; }
-    const TGifAnimation& GifAnimation() const noexcept { return gifAnimation_; }
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

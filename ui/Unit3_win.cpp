@@ -1,3 +1,4 @@
+// Unit3: TForm3, the About window.
 #include "ui/Unit3_win.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Unit3: TForm3, the About window.
 #pragma once
 // The About window: the product's name, logo and version, a notice naming the
 // maker, and links to the maker's web site and support address. Made for one
@@ -37,6 +38,6 @@ protected:
 
 private:
     HWND centreOver_;
-    UniqueGdiObj logo_;
+    UniqueBitmap logo_;
     std::unique_ptr<TPictureButton> button1_;
 };

@@ -1,3 +1,4 @@
+// Unit4: TForm4, the promotion window.
 #include "ui/Unit4_win.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "ui/MakerSettings.h"
 #include "ui/OpenLink_win.h"
 #include "ui/PictureIds.h"
-#include "ui/SelectScope_win.h"
+#include "system/Handles_win.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TForm4::TForm4(const TLanguageFile& language) {
     buy.link = true;
     AddLabel(buy);
 
-    checkBackground_ = UniqueGdiObj(CreateSolidBrush(PixelOf(Background(), kCheckLeft, kCheckTop)));
+    checkBackground_ = UniqueBrush(CreateSolidBrush(PixelOf(Background(), kCheckLeft, kCheckTop)));
     TControlSpec check;
     check.className = L"BUTTON";
     check.id = kCheck1;
@@ -154,7 +155,8 @@ TForm4::TForm4(const TLanguageFile& language) {
 void TForm4::Button1Click() {
     if (SendMessageW(Check1(), BM_GETCHECK, 0, 0) == BST_CHECKED) {
         try {
-            XRegistry::WriteBool(HKEY_CURRENT_USER, L"\\SOFTWARE\\Tessaline\\Quillmere", L"ShowTessalineAds", false);
+            XRegistry::WriteBool(HKEY_CURRENT_USER, std::wstring(MakerSettings::kProductKey),
+                                 std::wstring(MakerSettings::kShowAdsValue), false);
         } catch (const std::exception& error) {
             // The window closes all the same; it shows again next time.
             Logger::Log(L"TForm4.Button1Click: ShowTessalineAds not written: " + XString::FromUtf8(error.what()));

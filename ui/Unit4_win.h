@@ -1,3 +1,4 @@
+// Unit4: TForm4, the promotion window.
 #pragma once
 // The promotion window for the maker's other product, Zephyrix, shown when the
 // main window closes: links to the product's page, its purchase page and the
@@ -43,5 +44,5 @@ private:
 
     std::unique_ptr<TPictureButton> button1_;
     // Behind the check box, the colour of the background picture there.
-    UniqueGdiObj checkBackground_;
+    UniqueBrush checkBackground_;
 };

@@ -23,7 +23,6 @@
 #include "system/Handles_win.h"
 #include "system/XString.h"
 #include "ui/FontCache_win.h"
-#include "ui/SelectScope_win.h"
 
 namespace Layout = MainWindowLayout;
 

@@ -15,7 +15,6 @@
 #include "app/MainWindowLayout_win.h"
 #include "app/Unit1_win.h"
 #include "support/Screenshot_win.h"
-#include "ui/SelectScope_win.h"
 #include "support/TempFolder_win.h"
 #include "support/MainWindowRun_win.h"
 

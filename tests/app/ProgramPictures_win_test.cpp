@@ -127,7 +127,7 @@ TEST_P(ProgramBackgrounds, ShapeTheirWindowWithRoundedCorners) {
         EXPECT_NE(GetPixel(dc.Get(), picture.width / 2, picture.height / 2), kKey);
         SelectObject(dc.Get(), old);
     }
-    const UniqueGdiObj region = CreateSkinRegion(static_cast<HBITMAP>(bitmap.Get()));
+    const UniqueRegion region = CreateSkinRegion(static_cast<HBITMAP>(bitmap.Get()));
     ASSERT_TRUE(region);
     const HRGN shape = static_cast<HRGN>(region.Get());
     const int w = picture.width, h = picture.height;
@@ -201,7 +201,7 @@ TEST_P(ProgramListPictures, CarryAlphaThatTheImageListHonours) {
     HIMAGELIST list = ImageList_Create(32, 32, ILC_COLOR32, 1, 1);
     ASSERT_TRUE(list);
     EXPECT_EQ(ImageList_Add(list, static_cast<HBITMAP>(bitmap.Get()), nullptr), 0);
-    const UniqueGdiObj canvas = TestBitmaps::Painted(32, 32, [](int, int) { return 0x00FFFFFFu; });
+    const UniqueBitmap canvas = TestBitmaps::Painted(32, 32, [](int, int) { return 0x00FFFFFFu; });
     ASSERT_TRUE(canvas);
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     HGDIOBJ old = SelectObject(dc.Get(), canvas.Get());

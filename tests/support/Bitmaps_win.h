@@ -23,10 +23,10 @@ inline BITMAPINFO TopDownInfo(int width, int height) {
 }
 
 // A bitmap whose pixel at (x, y) is rgb(x, y); none when it cannot be made.
-inline UniqueGdiObj Painted(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb) {
+inline UniqueBitmap Painted(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb) {
     const BITMAPINFO info = TopDownInfo(width, height);
     void* bits = nullptr;
-    UniqueGdiObj bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap) return bitmap;
     auto* pixels = static_cast<std::uint32_t*>(bits);
     for (int y = 0; y < height; ++y)

@@ -15,7 +15,6 @@
 #include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/PictureButton_win.h"
-#include "ui/SelectScope_win.h"
 #include "ui/SkinnedWindow_win.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr COLORREF kNormal = RGB(200, 30, 30);
 constexpr COLORREF kLit = RGB(30, 160, 30);
 constexpr int kButton1 = 301, kButton2 = 302;
 
-UniqueGdiObj Plain(COLORREF colour, int width, int height) {
+UniqueBitmap Plain(COLORREF colour, int width, int height) {
     const std::uint32_t pixel = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
     return TestBitmaps::Painted(width, height, [pixel](int, int) { return pixel; });
 }
@@ -63,7 +62,7 @@ public:
 // The colour the button paints at its corner, where no label reaches.
 COLORREF PaintedCorner(const TPictureButton& button) {
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    UniqueGdiObj canvas(Plain(RGB(0, 0, 0), 116, 26));
+    UniqueBitmap canvas(Plain(RGB(0, 0, 0), 116, 26));
     SelectScope selected(dc.Get(), canvas.Get());
     SendMessageW(button.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
     return GetPixel(dc.Get(), 2, 2);
@@ -115,7 +114,7 @@ TEST(PictureButton, ADisabledButtonDrawsItsLabelGreyed) {
     ButtonWindow window;
     auto labelColours = [&](const TPictureButton& button) {
         UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-        UniqueGdiObj canvas(Plain(RGB(0, 0, 0), 116, 26));
+        UniqueBitmap canvas(Plain(RGB(0, 0, 0), 116, 26));
         SelectScope selected(dc.Get(), canvas.Get());
         SendMessageW(button.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
         int black = 0, grey = 0;
@@ -149,7 +148,7 @@ TEST(PictureButton, TheLabelIsTheWindowTextDrawnOnThePicture) {
     EXPECT_EQ(std::wstring(text), L"Yes");
 
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    UniqueGdiObj canvas(Plain(RGB(0, 0, 0), 116, 26));
+    UniqueBitmap canvas(Plain(RGB(0, 0, 0), 116, 26));
     SelectScope selected(dc.Get(), canvas.Get());
     SendMessageW(window.buttons[0]->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
     bool textInTheMiddle = false, textAtTheEdge = false;

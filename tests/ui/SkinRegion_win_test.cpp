@@ -17,7 +17,7 @@ namespace {
 constexpr COLORREF kKey = RGB(146, 146, 146);
 
 // A 24-bit bitmap drawn in text: 'k' the key grey, '.' white, 'r' red.
-UniqueGdiObj Bitmap(const std::vector<std::string>& rows) {
+UniqueBitmap Bitmap(const std::vector<std::string>& rows) {
     const int height = static_cast<int>(rows.size());
     const int width = static_cast<int>(rows[0].size());
     BITMAPINFO info{};
@@ -28,7 +28,7 @@ UniqueGdiObj Bitmap(const std::vector<std::string>& rows) {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueGdiObj bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap) return bitmap;
     const int stride = (width * 3 + 3) & ~3;
     for (int y = 0; y < height; ++y) {
@@ -52,9 +52,6 @@ std::vector<std::string> Shape(HRGN region, int width, int height) {
     return shape;
 }
 
-HBITMAP AsBitmap(const UniqueGdiObj& object) { return static_cast<HBITMAP>(object.Get()); }
-HRGN AsRegion(const UniqueGdiObj& object) { return static_cast<HRGN>(object.Get()); }
-
 const std::vector<std::string> kPicture = {
     "kkkkkkkkkk",  // a run over the whole row, last column included
     "kkk....kkk",
@@ -67,16 +64,16 @@ const std::vector<std::string> kPicture = {
 };
 
 TEST(SkinWindowShape, TheWindowKeepsThePictureLessItsKeyColouredBorder) {
-    UniqueGdiObj bitmap = Bitmap(kPicture);
+    UniqueBitmap bitmap = Bitmap(kPicture);
     ASSERT_TRUE(bitmap);
-    UniqueGdiObj region = CreateSkinRegion(AsBitmap(bitmap));
+    UniqueRegion region = CreateSkinRegion(bitmap.Get());
     ASSERT_TRUE(region);
 
     TestWindow window(L"skinned");
-    ASSERT_NE(SetWindowRgn(window.Handle(), static_cast<HRGN>(region.Release()), TRUE), 0);
-    UniqueGdiObj read(CreateRectRgn(0, 0, 0, 0));
-    ASSERT_NE(GetWindowRgn(window.Handle(), AsRegion(read)), ERROR);
-    EXPECT_EQ(Shape(AsRegion(read), 10, 8), (std::vector<std::string>{
+    ASSERT_NE(SetWindowRgn(window.Handle(), region.Release(), TRUE), 0);
+    UniqueRegion read(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(GetWindowRgn(window.Handle(), read.Get()), ERROR);
+    EXPECT_EQ(Shape(read.Get(), 10, 8), (std::vector<std::string>{
                                                   "          ",
                                                   "   ####   ",
                                                   "  ######  ",
@@ -94,18 +91,18 @@ TEST(SkinWindowShape, AKeyPixelFarInsideStaysAndTheKeyPixelItselfGoes) {
     std::vector<std::string> rows(20, std::string(20, '.'));
     rows[1][1] = 'k';
     rows[10][10] = 'k';
-    UniqueGdiObj bitmap = Bitmap(rows);
-    UniqueGdiObj region = CreateSkinRegion(AsBitmap(bitmap));
+    UniqueBitmap bitmap = Bitmap(rows);
+    UniqueRegion region = CreateSkinRegion(bitmap.Get());
     ASSERT_TRUE(region);
-    UniqueGdiObj expected(CreateRectRgn(0, 0, 20, 20));
-    UniqueGdiObj keyPixel(CreateRectRgn(1, 1, 2, 2));
-    CombineRgn(AsRegion(expected), AsRegion(expected), AsRegion(keyPixel), RGN_DIFF);
-    EXPECT_TRUE(EqualRgn(AsRegion(region), AsRegion(expected)));
-    EXPECT_TRUE(PtInRegion(AsRegion(region), 10, 10));
+    UniqueRegion expected(CreateRectRgn(0, 0, 20, 20));
+    UniqueRegion keyPixel(CreateRectRgn(1, 1, 2, 2));
+    CombineRgn(expected.Get(), expected.Get(), keyPixel.Get(), RGN_DIFF);
+    EXPECT_TRUE(EqualRgn(region.Get(), expected.Get()));
+    EXPECT_TRUE(PtInRegion(region.Get(), 10, 10));
 }
 
 TEST(SkinWindowShape, AStripCutsOnlyTheKeyColouredRunsWithinIt) {
-    UniqueGdiObj bitmap = Bitmap(kPicture);
+    UniqueBitmap bitmap = Bitmap(kPicture);
     struct Case {
         const char* name;
         int firstColumn, firstRow, endRow, endColumn;
@@ -122,9 +119,9 @@ TEST(SkinWindowShape, AStripCutsOnlyTheKeyColouredRunsWithinIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UniqueGdiObj region = CreateStripRegion(AsBitmap(bitmap), c.firstColumn, c.firstRow, c.endRow, c.endColumn);
+        UniqueRegion region = CreateStripRegion(bitmap.Get(), c.firstColumn, c.firstRow, c.endRow, c.endColumn);
         ASSERT_TRUE(region);
-        EXPECT_EQ(Shape(AsRegion(region), 10, 8), c.shape);
+        EXPECT_EQ(Shape(region.Get(), 10, 8), c.shape);
     }
 }
 

@@ -34,7 +34,7 @@ public:
 
 // A picture of `width` x `height`, white, with the key grey in its top-left
 // corner (a 3 x 3 square) and at (1, 1).
-UniqueGdiObj CorneredPicture(int width, int height) {
+UniqueBitmap CorneredPicture(int width, int height) {
     return TestBitmaps::Painted(width, height,
                                 [](int x, int y) -> std::uint32_t { return (x < 3 && y < 3) ? 0x929292 : 0xFFFFFF; });
 }
@@ -58,7 +58,7 @@ TEST(SkinnedWindow, TakesTheShapeOfItsPicture) {
 
 TEST(SkinnedWindow, APictureThatGivesNoShapeLeavesTheWindowAsItWas) {
     SkinnedTestWindow window(200, 150, 350, 200);
-    EXPECT_FALSE(window.SetBackground(UniqueGdiObj()));
+    EXPECT_FALSE(window.SetBackground(UniqueBitmap()));
     EXPECT_EQ(window.Background(), nullptr);
     UniqueGdiObj read(CreateRectRgn(0, 0, 0, 0));
     EXPECT_EQ(GetWindowRgn(window.Handle(), static_cast<HRGN>(read.Get())), ERROR) << "no region set";
