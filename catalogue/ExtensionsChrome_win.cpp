@@ -11,8 +11,8 @@
 
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
-#include "system/Sha256.h"
 #include "system/OpenedFolder_win.h"
+#include "system/Sha256.h"
 #include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
