@@ -116,6 +116,7 @@ struct WebExtensionFacts {
 // profile cannot be opened or extensions.json is no list of add-ons.
 Planned PlanWebExtensionRemoval(const WebExtensionFacts& facts);
 
+// The file of a Firefox profile that records its add-ons.
 inline constexpr wchar_t kExtensionsJson[] = L"extensions.json";
 
 }  // namespace BrowserPlans

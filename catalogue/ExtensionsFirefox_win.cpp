@@ -378,9 +378,13 @@ bool TFirefoxExtension::Remove() {
         return false;
     default: return false;  // a network path: nothing there is touched
     }
+    return Carry(planned.plan, registeredRoot);
+}
+
+bool TFirefoxExtension::Carry(const RemovalPlan& plan, const std::wstring& registeredRoot) {
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     bool gone = false;
-    for (const PlanAction& action : planned.plan.actions) {
+    for (const PlanAction& action : plan.actions) {
         const UserRights::ActAsUser scope(
             access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
         if (!scope.Allowed()) {

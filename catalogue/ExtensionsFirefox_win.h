@@ -57,6 +57,8 @@ private:
     void DetectToolbar(const std::wstring& folder);
     // The plan, and the folder a registered add-on may be deleted from.
     BrowserPlans::Planned Plan(std::wstring& registeredRoot) const;
+    // Carries the plan out; true when the add-on is gone by it.
+    bool Carry(const RemovalPlan& plan, const std::wstring& registeredRoot);
 
     bool IsXPIfile = false;
     bool IsValid = false;

@@ -35,7 +35,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const FirefoxRules::LowerCase kLower = &XSystem::LowerCase;
-constexpr wchar_t kExtensionsJson[] = L"extensions.json";
+using BrowserPlans::kExtensionsJson;
 constexpr std::size_t kMaxProfileFile = static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes);
 
 // The files of an add-on, by their path inside it ("manifest.json",
