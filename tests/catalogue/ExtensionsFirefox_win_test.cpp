@@ -933,19 +933,19 @@ TEST_F(FirefoxSourceRemoval, FolderAndPackedFile) {
 }
 
 // A plan changes no byte; it names the folder or the packed file, and
-// refuses a registered add-on whose removal would take a profile with it.
+// refuses a registered add-on whose removal could take profiles with it.
 TEST_F(FirefoxSourceRemoval, PlansChangeNothing) {
     const std::wstring profile = Profile(L"p");
     const std::wstring folder = Folder(profile, L"folder", Rdf("Folder Toolbar"));
     ZipWriter zip;
     zip.Add("install.rdf", Rdf("Packed Toolbar"));
     const std::wstring packed = Packed(profile, L"packed.xpi", zip);
-    // Registered in a folder named "Profiles": deleting from there could take profiles.
-    const fs::path profiles = root_.Path() / L"Profiles";
-    WriteFile(profiles / L"registered" / L"install.rdf", Rdf("Registered Toolbar"));
+    // A registered add-on whose folder is named "Profiles": deleting it could take profiles.
+    const fs::path registered = root_.Path() / L"sources" / L"Profiles";
+    WriteFile(registered / L"install.rdf", Rdf("Registered Toolbar"));
     MachineSeed seed;
     seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"registered@quillmere.test",
-                      (profiles / L"registered").wstring(), View::Default32);
+                      registered.wstring(), View::Default32);
     TExtensionList list = Scan({profile}, true);
     GetRegisteredFirefoxExtensions(list, true);
     ASSERT_EQ(list.size(), 3u);
@@ -961,7 +961,7 @@ TEST_F(FirefoxSourceRemoval, PlansChangeNothing) {
     ASSERT_EQ(plans[packed].actions.size(), 1u);
     EXPECT_EQ(plans[packed].actions[0].type, PlanActionType::deleteFile);
     EXPECT_TRUE(plans[packed].refusal.empty());
-    const RemovalPlan& whole = plans[(profiles / L"registered").wstring() + L"\\"];
+    const RemovalPlan& whole = plans[registered.wstring() + L"\\"];
     EXPECT_TRUE(whole.actions.empty());
     EXPECT_NE(whole.refusal.find(L"no safe place"), std::wstring::npos) << Narrow(whole.refusal);
 }
