@@ -63,6 +63,18 @@ struct Frame {
     std::size_t pendingStart = 0, pendingEnd = 0;
     // Extensions: a member "external_uninstalls" of any type; ExternalUninstalls: the id is in it.
     bool holds = false;
+    // The dotted names that lead to it from the top, and to the value of
+    // the member being read; empty where the edit has no business.
+    const char* label = "";
+    const char* valueLabel = "";
+};
+
+// A place the id was taken out of: a member of the labelled object, or an
+// element of the labelled array.
+struct Hit {
+    const char* label;
+    bool element;
+    bool operator==(const Hit&) const = default;
 };
 
 template <typename C>
@@ -123,6 +135,7 @@ public:
 
     std::vector<Span> removed;
     std::vector<Insertion<C>> inserted;
+    std::vector<Hit> hits;
     bool records = false;
 
 private:
@@ -133,7 +146,9 @@ private:
         if (c == C('{') || c == C('[')) {
             if (frames_.size() >= kMaxSettingsDepth) throw PreferencesReadError("the settings file nests too deep");
             const bool object = c == C('{');
+            const char* label = frames_.empty() ? "" : frames_.back().valueLabel;
             frames_.push_back(Frame{Fitting(role, object), object, json_.Pos()});
+            frames_.back().label = label;
             json_.Consume(c);
             json_.SkipBlanks();
             Frame& frame = frames_.back();
@@ -163,6 +178,7 @@ private:
         frame.itemStart = json_.Pos();
         frame.itemIsId = false;
         frame.valueRole = Role::Other;
+        frame.valueLabel = "";
         if (!frame.object) return;
         if (json_.Peek() != C('"')) LenientJson::Fail();
         const bool wanted = frame.role != Role::Other;
@@ -174,8 +190,9 @@ private:
                 if (Equals(name, "protection")) frame.valueRole = Role::Protection;
                 break;
             case Role::Extensions:
-                if (Equals(name, "settings")) frame.valueRole = Role::IdMembers;
-                if (Equals(name, "toolbar") || Equals(name, "pinned_extensions")) frame.valueRole = Role::IdElements;
+                if (Equals(name, "settings")) Lead(frame, Role::IdMembers, "extensions.settings");
+                if (Equals(name, "toolbar")) Lead(frame, Role::IdElements, "extensions.toolbar");
+                if (Equals(name, "pinned_extensions")) Lead(frame, Role::IdElements, "extensions.pinned_extensions");
                 if (Equals(name, "external_uninstalls")) {
                     frame.valueRole = Role::ExternalUninstalls;
                     frame.holds = true;
@@ -188,7 +205,9 @@ private:
                 if (Equals(name, "extensions")) frame.valueRole = Role::MacExtensions;
                 break;
             case Role::MacExtensions:
-                if (Equals(name, "settings") || Equals(name, "settings_encrypted_hash")) frame.valueRole = Role::IdMembers;
+                if (Equals(name, "settings")) Lead(frame, Role::IdMembers, "protection.macs.extensions.settings");
+                if (Equals(name, "settings_encrypted_hash"))
+                    Lead(frame, Role::IdMembers, "protection.macs.extensions.settings_encrypted_hash");
                 break;
             case Role::IdMembers: frame.itemIsId = IsId(name); break;
             default: break;
@@ -197,6 +216,11 @@ private:
         json_.SkipBlanks();
         json_.Expect(C(':'));
         json_.SkipBlanks();
+    }
+
+    static void Lead(Frame& frame, Role role, const char* label) {
+        frame.valueRole = role;
+        frame.valueLabel = label;
     }
 
     void Remove(std::size_t begin, std::size_t end) {
@@ -214,6 +238,10 @@ private:
     // takes the comma after it, so its span waits for the next item's start.
     void ItemEnded(Frame& frame, std::size_t end) {
         if (frame.role == Role::IdMembers || frame.role == Role::IdElements) {
+            if (frame.itemIsId) {
+                const Hit hit{frame.label, frame.role == Role::IdElements};
+                if (std::find(hits.begin(), hits.end(), hit) == hits.end()) hits.push_back(hit);
+            }
             if (frame.pending) {
                 Remove(frame.pendingStart, frame.itemStart);
                 frame.pending = false;
@@ -307,6 +335,13 @@ SettingsEdit Edit(Bytes file, std::size_t markBytes, std::basic_string_view<C> t
     edit.changed = !scanner.removed.empty() || !scanner.inserted.empty();
     edit.stillRecorded = scanner.records;
     if (!write) return edit;
+    const std::wstring wideId = XString::FromUtf8(idUtf8);
+    for (const Hit& hit : scanner.hits) {
+        std::wstring member(hit.label, hit.label + std::char_traits<char>::length(hit.label));
+        member += hit.element ? L"[" + wideId + L"]" : L"." + wideId;
+        edit.members.push_back({false, std::move(member), {}});
+    }
+    if (!scanner.inserted.empty()) edit.members.push_back({true, L"extensions.external_uninstalls", wideId});
     if (!edit.changed) {
         edit.bytes.assign(file.begin(), file.end());
         return edit;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/ChromeRules.h"
+#include "catalogue/RemovalPlan.h"
 
 namespace ChromeRules {
 
@@ -22,6 +23,11 @@ struct SettingsEdit {
     std::vector<std::uint8_t> bytes;  // the whole edited file, in its encoding, with its byte-order mark
     bool changed = false;             // something was removed or added
     bool stillRecorded = false;       // the edited text still records the id in one of the places below
+    // What the edit took out and put in, each once, in the order met:
+    // "extensions.settings.<id>" for a member named by the id,
+    // "extensions.toolbar[<id>]" for an element that is the id's string, and
+    // the id added to "extensions.external_uninstalls".
+    std::vector<PlanMemberChange> members;
 };
 
 // Takes the id out of the places where the top-level object records an

@@ -12,6 +12,7 @@
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
 #include "system/OpenedFolder_win.h"
+#include "system/Sha256.h"
 #include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
@@ -21,6 +22,7 @@
 std::wstring ChromeExtensionsFolder;
 std::wstring ChromePreferencesFile;
 std::function<void()> ChromeRemovalSteps::afterPreferencesRead;
+std::function<void()> ChromeRemovalSteps::afterPlan;
 
 namespace {
 
@@ -254,99 +256,166 @@ void TChromeExtension::ExtractIcon() {
     if (!FIconPath.empty() && XFile::FileExists(FIconPath)) LoadIconFromFile(FIconPath);
 }
 
-bool TChromeExtension::EditSettingsFiles() {
-    const OpenedFolder folder(FPlaces.profileFolder);
-    const std::wstring& where = FPlaces.profileFolder.path;
-    if (!folder.IsOpen()) {
-        Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + where);
-        return false;
-    }
-    const std::string id = XString::ToUtf8(ID);
-    const bool external = ChromeRules::IsExternal(FPlaces.location);
-    bool recorded = false;
-    for (const wchar_t* name : kSettingsFiles) {
-        const std::wstring path = where + name;
-        if (!XFile::FileExists(path)) continue;
-        std::optional<std::vector<std::uint8_t>> text =
-            folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
-        if (!text) {
-            Refuse(ERROR_READ_FAULT, L"cannot read " + path);
-            return false;
-        }
-        ChromeRules::SettingsEdit edit;
-        try {
-            edit = ChromeRules::RemoveExtensionFromSettings(*text, id, external);
-        } catch (const ChromeRules::PreferencesReadError&) {
-            Refuse(ERROR_INVALID_DATA, L"cannot read " + path + L" (not a settings file)");
-            return false;
-        }
-        if (!edit.changed) continue;
-        recorded = true;
-        if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
-        try {
-            ReplaceWholeFile(folder, name, path, edit.bytes);
-        } catch (const ChromePreferencesError&) {
-            Refuse(ERROR_WRITE_FAULT, L"cannot write " + path);
-            return false;
-        }
-        // What the file holds now, read back: a removal is done only when
-        // nothing records the extension any more.
-        const auto written = folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
-        if (!written || ChromeRules::RecordsExtension(*written, id)) {
-            Refuse(ERROR_WRITE_FAULT, L"still recorded in " + path);
-            return false;
-        }
-    }
-    if (!recorded) {
-        Refuse(ERROR_NOT_FOUND, L"no settings file of its profile records it");
-        return false;
-    }
-    return true;
-}
-
-bool TChromeExtension::Remove() {
-    Refuse(0, {});
-    if (ChromeRules::IsByPolicy(FPlaces.location)) {
-        Refuse(ERROR_NOT_SUPPORTED, kByPolicyReason);
-        return false;
-    }
+BrowserPlans::Planned TChromeExtension::Plan(bool editedBefore) const {
+    BrowserPlans::ChromeFacts facts;
+    facts.id = ID;
+    facts.name = Name;
+    facts.kind = ExtensionType;
+    facts.location = FPlaces.location;
+    facts.policyReason = kByPolicyReason;
+    facts.profileFolder = FPlaces.profileFolder.path;
+    facts.editedBefore = editedBefore;
+    facts.extensionsFolder = FPlaces.extensionsFolder.path;
     // Its registration under the browser's own key, never another's.
-    const std::wstring key = std::wstring(FBrowser->extensionsKey) + L"\\" + ID;
+    facts.key = std::wstring(FBrowser->extensionsKey) + L"\\" + ID;
+    if (ChromeRules::IsByPolicy(FPlaces.location)) return BrowserPlans::PlanChromeRemoval(facts);
     // The profile is the user's: everything in it, and the user's own
-    // registration, is changed with the user's rights alone.
+    // registration, is read with the user's rights alone.
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     {
         const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
-        if (!scope.Allowed()) {
-            Refuse(ERROR_NO_TOKEN,
-                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
-            return false;
+        facts.userRights = scope.Allowed();
+        if (!facts.userRights) {
+            facts.noRightsReason =
+                access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+            return BrowserPlans::PlanChromeRemoval(facts);
         }
-        if (!EditSettingsFiles()) return false;
+        const OpenedFolder folder(FPlaces.profileFolder);
+        facts.profileOpen = folder.IsOpen();
+        if (facts.profileOpen) {
+            for (const wchar_t* name : kSettingsFiles) {
+                BrowserPlans::SettingsFile file{name};
+                file.exists = XFile::FileExists(facts.profileFolder + name);
+                if (file.exists) file.bytes = folder.Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+                facts.files.push_back(std::move(file));
+            }
+        }
+        if (ChromeRules::IsExtensionId(ID)) {
+            facts.folderExists = XFile::FolderExists(facts.extensionsFolder + ID);
+            facts.userKey = XRegistry::KeyExists(HKEY_CURRENT_USER, facts.key, false);
+        }
+    }
+    facts.machineKey = FPlaces.machineKey && XRegistry::KeyExists(HKEY_LOCAL_MACHINE, facts.key, false);
+    facts.machineKey64 =
+        FPlaces.machineKey64 && XSystem::Is64BitWindows() && XRegistry::KeyExists(HKEY_LOCAL_MACHINE, facts.key, true);
+    return BrowserPlans::PlanChromeRemoval(facts);
+}
 
-        // Only the browsers' own id form names a folder or a key here, and the
-        // folder must really lie in the Extensions folder as it was when the
-        // entry was made: an id such as "..." or one whose folder (or the
-        // Extensions folder itself) was swapped for a link deletes nothing.
-        // An unpacked extension's own folder is the user's work: never deleted.
-        if (!ChromeRules::IsExtensionId(ID)) return true;
-        if (!ChromeRules::IsUnpacked(FPlaces.location)) {
-            const XFile::DeleteResult deleted =
-                XFile::DeleteFolderInside(FPlaces.extensionsFolder.path + ID, FPlaces.extensionsFolder);
+RemovalPlan TChromeExtension::PlanRemoval() { return Plan(false).plan; }
+
+TChromeExtension::Carried TChromeExtension::Carry(const RemovalPlan& plan, bool& edited) {
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const std::string id = XString::ToUtf8(ID);
+    const std::wstring& where = FPlaces.profileFolder.path;
+    // Opened once, at the first edit, and held for the others.
+    std::optional<OpenedFolder> folder;
+    for (const PlanAction& action : plan.actions) {
+        const UserRights::ActAsUser scope(
+            access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return Carried::failed;
+        }
+        switch (action.type) {
+        case PlanActionType::editFile: {
+            if (!folder) folder.emplace(FPlaces.profileFolder);
+            if (!folder->IsOpen()) {
+                Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + where);
+                return Carried::failed;
+            }
+            const std::wstring name = action.path.substr(where.size());
+            const auto text = folder->Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+            if (!text) {
+                Refuse(ERROR_READ_FAULT, L"cannot read " + action.path);
+                return Carried::failed;
+            }
+            // Only ever written over the very bytes the edit was computed from.
+            if (Sha256::Hex(*text) != action.hash) return Carried::stale;
+            ChromeRules::SettingsEdit edit;
+            try {
+                edit = ChromeRules::RemoveExtensionFromSettings(*text, id, ChromeRules::IsExternal(FPlaces.location));
+            } catch (const ChromeRules::PreferencesReadError&) {
+                return Carried::stale;  // the same bytes read as before cannot fail; planned again all the same
+            }
+            if (edit.members != action.members) return Carried::stale;
+            if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
+            try {
+                ReplaceWholeFile(*folder, name, action.path, edit.bytes);
+            } catch (const ChromePreferencesError&) {
+                Refuse(ERROR_WRITE_FAULT, L"cannot write " + action.path);
+                return Carried::failed;
+            }
+            edited = true;
+            // What the file holds now, read back: a removal is done only when
+            // nothing records the extension any more.
+            const auto written = folder->Read(name, static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes));
+            bool still = true;
+            try {
+                still = !written || ChromeRules::RecordsExtension(*written, id);
+            } catch (const ChromeRules::PreferencesReadError&) {
+            }
+            if (still) {
+                Refuse(ERROR_WRITE_FAULT, L"still recorded in " + action.path);
+                return Carried::failed;
+            }
+            break;
+        }
+        case PlanActionType::deleteFolder: {
+            // The folder must really lie in the Extensions folder as it was
+            // when the entry was made: one swapped for a link deletes nothing.
+            const XFile::DeleteResult deleted = XFile::DeleteFolderInside(action.path, FPlaces.extensionsFolder);
             // Chrome no longer knows the extension once its settings are
             // gone; what is left of its folder is only reported where the
             // user's own rights kept it.
             if (!deleted.deleted && !deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
                 Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
             }
+            break;
         }
-        if (XRegistry::KeyExists(HKEY_CURRENT_USER, key, false)) XRegistry::DeleteKey(HKEY_CURRENT_USER, key);
+        case PlanActionType::deleteKey:
+            if (action.root == PlanRoot::user) {
+                if (XRegistry::KeyExists(HKEY_CURRENT_USER, action.path, false))
+                    XRegistry::DeleteKey(HKEY_CURRENT_USER, action.path);
+            } else {
+                DeleteMachineKey(action.path, action.view64);
+            }
+            break;
+        case PlanActionType::deleteValue:
+        case PlanActionType::deleteFile:
+            break;  // no Chromium plan has them
+        }
     }
-    if (FPlaces.machineKey) DeleteMachineKey(key, false);
-    if (FPlaces.machineKey64 && XSystem::Is64BitWindows()) DeleteMachineKey(key, true);
-    // Done with the settings; a folder that the user's rights kept is told by
-    // the removal error, as for every kind.
-    return true;
+    return Carried::done;
+}
+
+bool TChromeExtension::Remove() {
+    Refuse(0, {});
+    bool edited = false;
+    for (int tries = 1;; ++tries) {
+        const BrowserPlans::Planned planned = Plan(edited);
+        switch (planned.refusal) {
+        case BrowserPlans::Refusal::none: break;
+        case BrowserPlans::Refusal::byPolicy: Refuse(ERROR_NOT_SUPPORTED, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::noUserRights: Refuse(ERROR_NO_TOKEN, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::cannotOpenProfile: Refuse(ERROR_PATH_NOT_FOUND, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::cannotRead: Refuse(ERROR_READ_FAULT, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::notSettings: Refuse(ERROR_INVALID_DATA, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::notRecorded: Refuse(ERROR_NOT_FOUND, planned.plan.refusal); return false;
+        default: Refuse(ERROR_NOT_SUPPORTED, planned.plan.refusal); return false;
+        }
+        if (ChromeRemovalSteps::afterPlan) ChromeRemovalSteps::afterPlan();
+        switch (Carry(planned.plan, edited)) {
+        case Carried::done: return true;
+        case Carried::failed: return false;
+        case Carried::stale: break;
+        }
+        if (tries == BrowserPlans::kPlanTries) {
+            Refuse(ERROR_WRITE_FAULT, L"the browser kept changing its settings files in " + FPlaces.profileFolder.path +
+                                          L"; close it and try again");
+            return false;
+        }
+        Logger::Log(L"TChromeExtension.Remove: a settings file changed after the plan; planning again: " + ID);
+    }
 }
 
 void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "catalogue/BrowserRemovalPlans.h"
 #include "catalogue/ChromiumBrowsers.h"
 #include "catalogue/Extensions_win.h"
 #include "system/XFile_win.h"
@@ -29,11 +30,15 @@ public:
 
     // Takes the extension out of its profile's settings files, "Secure
     // Preferences" and "Preferences" (each replaced whole, or not at all),
-    // deletes its folder below the Extensions folder and its registry keys.
-    // Fails, with the reason, when no file recorded it, a file could not be
-    // read or written, a file still records it afterwards, or a policy
-    // installed it; then no folder or key is deleted.
+    // deletes its folder below the Extensions folder and its registry keys:
+    // the plan of PlanRemoval, computed at that moment and carried out. A
+    // settings file the browser wrote after the plan read it makes the plan
+    // be computed again from the new bytes. Fails, with the reason, when no
+    // file recorded it, a file could not be read or written, kept changing,
+    // or still records it afterwards, or a policy installed it; then no
+    // folder or key is deleted.
     bool Remove() override;
+    RemovalPlan PlanRemoval() override;
 
     std::wstring Id() const override { return ID; }
     std::wstring Profile() const override { return FPlaces.profileName; }
@@ -59,9 +64,12 @@ public:
     const ChromiumBrowser& Browser() const noexcept { return *FBrowser; }
 
 private:
-    // Both settings files edited; false (with the reason given) when the
-    // removal must stop before anything is deleted.
-    bool EditSettingsFiles();
+    // The plan from what the profile and the registry hold now.
+    BrowserPlans::Planned Plan(bool editedBefore) const;
+    enum class Carried { done, failed, stale };
+    // Carries the actions out in order; stale when a settings file no longer
+    // holds the bytes its edit was computed from (nothing of it written).
+    Carried Carry(const RemovalPlan& plan, bool& edited);
 
     bool IsValid = false;
     std::wstring FIconPath;
@@ -76,6 +84,8 @@ private:
 // its replacement. Empty in the program.
 struct ChromeRemovalSteps {
     static std::function<void()> afterPreferencesRead;
+    // Between a plan and the carrying out of it.
+    static std::function<void()> afterPlan;
 };
 
 // The paths of the last scan's first Chrome profile: its Extensions folder and

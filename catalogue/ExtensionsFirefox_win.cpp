@@ -326,48 +326,85 @@ void TFirefoxExtension::ExtractIcon() {
     if (XFile::FileExists(file)) LoadIconFromFile(file);
 }
 
-bool TFirefoxExtension::Remove() {
-    Refuse(0, {});
-    if (FileRules::IsNetworkOrDevicePath(Path)) return false;
+BrowserPlans::Planned TFirefoxExtension::Plan(std::wstring& registeredRoot) const {
+    BrowserPlans::FirefoxFacts facts;
+    facts.path = Path;
+    facts.name = Name;
+    facts.packed = IsXPIfile;
+    facts.networkPath = FileRules::IsNetworkOrDevicePath(Path);
+    if (facts.networkPath) return BrowserPlans::PlanFirefoxRemoval(facts);
     // A profile's add-on is the user's; a registered one is when it lies in
     // the user's profile folder.
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
-    const bool usersPlace = !FRemovalRoot.empty() || access.InsideProfile(Path);
+    facts.usersPlace = !FRemovalRoot.empty() || access.InsideProfile(Path);
     const UserRights::ActAsUser scope(
-        access, access.ForChange(usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
-    if (!scope.Allowed()) {
-        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
-        return false;
+        access, access.ForChange(facts.usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
+    facts.rights = scope.Allowed();
+    if (!facts.rights) {
+        facts.noRightsReason = access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+        return BrowserPlans::PlanFirefoxRemoval(facts);
     }
-    auto outcome = [&](const XFile::DeleteResult& result) {
+    // A profile's add-on must really lie in that profile's "extensions"
+    // folder, as it was when the entry was made.
+    if (!FRemovalRoot.empty()) {
+        facts.root = FKeptRoot.path;
+        return BrowserPlans::PlanFirefoxRemoval(facts);
+    }
+    // A registered one may lie anywhere, so it goes only from the folder
+    // that holds it, and never when that would take a profile, the Firefox
+    // folder or a drive with it.
+    std::vector<std::wstring> kept = GetFirefoxProfiles();
+    const std::wstring appData = XSystem::GetAppDataFolder();
+    if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
+    facts.root = FirefoxRules::RegisteredRemovalRoot(Path, kept, kLower).value_or(L"");
+    registeredRoot = facts.root;
+    return BrowserPlans::PlanFirefoxRemoval(facts);
+}
+
+RemovalPlan TFirefoxExtension::PlanRemoval() {
+    std::wstring root;
+    return Plan(root).plan;
+}
+
+bool TFirefoxExtension::Remove() {
+    Refuse(0, {});
+    std::wstring registeredRoot;
+    const BrowserPlans::Planned planned = Plan(registeredRoot);
+    switch (planned.refusal) {
+    case BrowserPlans::Refusal::none: break;
+    case BrowserPlans::Refusal::noUserRights: Refuse(ERROR_NO_TOKEN, planned.plan.refusal); return false;
+    case BrowserPlans::Refusal::noSafePlace:
+        Logger::Log(L"TFirefoxExtension.Remove: " + planned.plan.refusal);
+        return false;
+    default: return false;  // a network path: nothing there is touched
+    }
+    return Carry(planned.plan, registeredRoot);
+}
+
+bool TFirefoxExtension::Carry(const RemovalPlan& plan, const std::wstring& registeredRoot) {
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    bool gone = false;
+    for (const PlanAction& action : plan.actions) {
+        const UserRights::ActAsUser scope(
+            access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return false;
+        }
+        const bool file = action.type == PlanActionType::deleteFile;
+        const XFile::DeleteResult result =
+            registeredRoot.empty()
+                ? (file ? XFile::DeleteFileInside(action.path, FKeptRoot) : XFile::DeleteFolderInside(action.path, FKeptRoot))
+                : (file ? XFile::DeleteFileInside(action.path, registeredRoot)
+                        : XFile::DeleteFolderInside(action.path, registeredRoot));
         if (!result.deleted && !result.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
             // What the user's own rights cannot remove is reported, never
             // removed with ours.
             Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(result.notDeleted.front()));
         }
-        return result.deleted;
-    };
-    // A profile's add-on must really lie in that profile's "extensions"
-    // folder, as it was when the entry was made.
-    if (!FRemovalRoot.empty()) {
-        return outcome(IsXPIfile ? XFile::DeleteFileInside(Path, FKeptRoot) : XFile::DeleteFolderInside(Path, FKeptRoot));
+        gone = result.deleted;
     }
-    // A registered one may lie anywhere, so it goes only from the folder
-    // that holds it, and never when that would take a profile, the Firefox
-    // folder or a drive with it.
-    std::wstring root;
-    {
-        std::vector<std::wstring> kept = GetFirefoxProfiles();
-        const std::wstring appData = XSystem::GetAppDataFolder();
-        if (!appData.empty()) kept.push_back(appData + L"Mozilla\\Firefox\\");
-        root = FirefoxRules::RegisteredRemovalRoot(Path, kept, kLower).value_or(L"");
-        if (root.empty()) {
-            Logger::Log(L"TFirefoxExtension.Remove: no safe place to delete from: " + Path);
-            return false;
-        }
-    }
-    if (IsXPIfile) return outcome(XFile::DeleteFileInside(Path, root));
-    return outcome(XFile::DeleteFolderInside(Path, root));
+    return gone;
 }
 
 // ---- Free operations ----

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/BrowserRemovalPlans.h"
 #include "catalogue/Extensions_win.h"
 #include "system/XFile_win.h"
 
@@ -34,8 +35,9 @@ public:
     // through a link and only inside its removal root as it was when the
     // entry was made. An add-on in the user's places goes with the user's
     // rights alone, and not at all without them. True when it is gone by
-    // this call.
+    // this call. Carries out the plan of PlanRemoval, computed at that moment.
     bool Remove() override;
+    RemovalPlan PlanRemoval() override;
     std::wstring Id() const override { return Path; }
 
     // Sets Icon from the add-on's icon address, or leaves it none.
@@ -53,6 +55,10 @@ private:
     using ManifestSource = std::function<std::optional<std::string>(const wchar_t* name)>;
     bool ReadManifest(const ManifestSource& read);
     void DetectToolbar(const std::wstring& folder);
+    // The plan, and the folder a registered add-on may be deleted from.
+    BrowserPlans::Planned Plan(std::wstring& registeredRoot) const;
+    // Carries the plan out; true when the add-on is gone by it.
+    bool Carry(const RemovalPlan& plan, const std::wstring& registeredRoot);
 
     bool IsXPIfile = false;
     bool IsValid = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/LenientJson.h"
+#include "system/XString.h"
 
 namespace FirefoxAddons {
 
@@ -184,6 +185,7 @@ AddonsEdit RemoveAddon(Bytes file, std::string_view idUtf8) {
     scanner.Run();
     AddonsEdit edit;
     edit.changed = !scanner.removed.empty();
+    if (edit.changed) edit.members.push_back({false, L"addons[id=" + XString::FromUtf8(idUtf8) + L"]", {}});
     edit.bytes.reserve(file.size());
     std::size_t from = 0;
     auto copyTo = [&](std::size_t to) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/ChromeRules.h"
+#include "catalogue/RemovalPlan.h"
 
 namespace FirefoxAddons {
 
@@ -17,6 +18,8 @@ using ChromeRules::Bytes;
 struct AddonsEdit {
     std::vector<std::uint8_t> bytes;  // the whole edited file, with its byte-order mark
     bool changed = false;             // an element was removed
+    // What went, once however many elements had the id: "addons[id=<id>]".
+    std::vector<PlanMemberChange> members;
 };
 
 // Takes out every element of every top-level "addons" array that is an

@@ -21,18 +21,21 @@
 #include "system/FileRules.h"
 #include "system/Logger.h"
 #include "system/OpenedFolder_win.h"
+#include "system/Sha256.h"
 #include "system/UserRights_win.h"
 #include "system/XFile_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
 #include "system/XSystem_win.h"
 
+std::function<void()> WebExtensionRemovalSteps::afterPlan;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 const FirefoxRules::LowerCase kLower = &XSystem::LowerCase;
-constexpr wchar_t kExtensionsJson[] = L"extensions.json";
+using BrowserPlans::kExtensionsJson;
 constexpr std::size_t kMaxProfileFile = static_cast<std::size_t>(ChromeRules::kMaxSettingsFileBytes);
 
 // The files of an add-on, by their path inside it ("manifest.json",
@@ -268,74 +271,140 @@ TWebExtension::TWebExtension(std::wstring id, Places places)
     Path = FPlaces.file;
 }
 
-bool TWebExtension::EditExtensionsJson() {
+BrowserPlans::Planned TWebExtension::Plan() const {
+    BrowserPlans::WebExtensionFacts facts;
+    facts.id = FId;
+    facts.name = Name;
+    facts.file = FPlaces.file;
+    facts.packed = FPlaces.packed;
+    facts.byPolicy = FPlaces.byPolicy;
+    facts.policyReason = kByPolicyReason;
+    facts.hasRemovalRoot = !FPlaces.removalRoot.path.empty();
+    facts.registryKey = kFirefoxExtensionsKey;
+    facts.profileFolder = FPlaces.profileFolder.path;
+    if (facts.byPolicy || !facts.hasRemovalRoot) return BrowserPlans::PlanWebExtensionRemoval(facts);
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    const std::wstring noRights =
+        access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason();
+    const bool machinePlace = FPlaces.place == Place::MachineRegistry || FPlaces.place == Place::ProgramFolder;
+    facts.usersPlace = !machinePlace || access.InsideProfile(FPlaces.file);
+    {
+        const UserRights::ActAsUser scope(
+            access, access.ForChange(facts.usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
+        facts.fileRights = scope.Allowed();
+        if (!facts.fileRights) {
+            facts.noRightsReason = noRights;
+            return BrowserPlans::PlanWebExtensionRemoval(facts);
+        }
+    }
+    if (FPlaces.place == Place::UserRegistry) {
+        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+        facts.userValue = scope.Allowed() && XRegistry::ValueExists(HKEY_CURRENT_USER, kFirefoxExtensionsKey, FId, false);
+    }
+    if (FPlaces.place == Place::MachineRegistry)
+        facts.machineValue = XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, FId, false);
+    // The profile's record is the user's, whoever installed the add-on.
+    const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
+    facts.profileRights = scope.Allowed();
+    if (!facts.profileRights) {
+        facts.noRightsReason = noRights;
+        return BrowserPlans::PlanWebExtensionRemoval(facts);
+    }
     const OpenedFolder folder(FPlaces.profileFolder);
-    const std::wstring path = FPlaces.profileFolder.path + kExtensionsJson;
-    if (!folder.IsOpen()) {
-        Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + FPlaces.profileFolder.path);
-        return false;
+    facts.profileOpen = folder.IsOpen();
+    if (facts.profileOpen) facts.extensionsJson = folder.Read(kExtensionsJson, kMaxProfileFile);
+    return BrowserPlans::PlanWebExtensionRemoval(facts);
+}
+
+RemovalPlan TWebExtension::PlanRemoval() { return Plan().plan; }
+
+TWebExtension::Carried TWebExtension::Carry(const RemovalPlan& plan) {
+    const UserRights::UserAccess access = UserRights::UserAccess::Now();
+    for (const PlanAction& action : plan.actions) {
+        const UserRights::ActAsUser scope(
+            access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
+        if (!scope.Allowed()) {
+            Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+            return Carried::failed;
+        }
+        switch (action.type) {
+        case PlanActionType::deleteFile:
+        case PlanActionType::deleteFolder: {
+            const bool packed = action.type == PlanActionType::deleteFile;
+            const XFile::DeleteResult deleted = packed ? XFile::DeleteFileInside(action.path, FPlaces.removalRoot)
+                                                       : XFile::DeleteFolderInside(action.path, FPlaces.removalRoot);
+            const bool stillThere = packed ? XFile::FileExists(action.path) : XFile::FolderExists(action.path);
+            if (stillThere) {
+                // Firefox would load it again: nothing else is changed.
+                if (!deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
+                    Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
+                } else {
+                    Refuse(ERROR_ACCESS_DENIED, L"cannot delete " + action.path);
+                }
+                return Carried::failed;
+            }
+            break;
+        }
+        case PlanActionType::deleteValue:
+            XRegistry::DeleteValue(action.root == PlanRoot::user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, action.path,
+                                   action.name);
+            break;
+        case PlanActionType::editFile: {
+            const OpenedFolder folder(FPlaces.profileFolder);
+            if (!folder.IsOpen()) {
+                Refuse(ERROR_PATH_NOT_FOUND, L"cannot open the profile folder " + FPlaces.profileFolder.path);
+                return Carried::failed;
+            }
+            const std::optional<Bytes> text = folder.Read(kExtensionsJson, kMaxProfileFile);
+            if (!text) return Carried::stale;  // gone since the plan: Firefox rebuilds it
+            // Only ever written over the very bytes the edit was computed from.
+            if (Sha256::Hex(*text) != action.hash) return Carried::stale;
+            FirefoxAddons::AddonsEdit edit;
+            try {
+                edit = FirefoxAddons::RemoveAddon(*text, XString::ToUtf8(FId));
+            } catch (const ChromeRules::PreferencesReadError&) {
+                return Carried::stale;
+            }
+            if (edit.members != action.members) return Carried::stale;
+            if (!folder.CanWrite(kExtensionsJson) ||
+                folder.Replace(kExtensionsJson, edit.bytes) != XFile::ReplaceOutcome::Replaced) {
+                Refuse(ERROR_WRITE_FAULT, L"cannot write " + action.path);
+                return Carried::failed;
+            }
+            break;
+        }
+        case PlanActionType::deleteKey: break;  // no WebExtension plan has one
+        }
     }
-    const std::optional<Bytes> text = folder.Read(kExtensionsJson, kMaxProfileFile);
-    if (!text) return true;  // no record left to edit: Firefox rebuilds it
-    FirefoxAddons::AddonsEdit edit;
-    try {
-        edit = FirefoxAddons::RemoveAddon(*text, XString::ToUtf8(FId));
-    } catch (const ChromeRules::PreferencesReadError&) {
-        Refuse(ERROR_INVALID_DATA, L"cannot read " + path + L" (not a list of add-ons)");
-        return false;
-    }
-    if (!edit.changed) return true;
-    if (!folder.CanWrite(kExtensionsJson) || folder.Replace(kExtensionsJson, edit.bytes) != XFile::ReplaceOutcome::Replaced) {
-        Refuse(ERROR_WRITE_FAULT, L"cannot write " + path);
-        return false;
-    }
-    return true;
+    return Carried::done;
 }
 
 bool TWebExtension::Remove() {
     Refuse(0, {});
-    if (FPlaces.byPolicy) {
-        Refuse(ERROR_NOT_SUPPORTED, kByPolicyReason);
-        return false;
-    }
-    if (FPlaces.removalRoot.path.empty()) {
-        Refuse(ERROR_ACCESS_DENIED, L"no safe place to delete it from: " + FPlaces.file);
-        return false;
-    }
-    const UserRights::UserAccess access = UserRights::UserAccess::Now();
-    const bool machinePlace = FPlaces.place == Place::MachineRegistry || FPlaces.place == Place::ProgramFolder;
-    const bool usersPlace = !machinePlace || access.InsideProfile(FPlaces.file);
-    {
-        const UserRights::ActAsUser scope(
-            access, access.ForChange(usersPlace ? UserRights::Place::User : UserRights::Place::Machine));
-        if (!scope.Allowed()) {
-            Refuse(ERROR_NO_TOKEN,
-                   access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
+    for (int tries = 1;; ++tries) {
+        const BrowserPlans::Planned planned = Plan();
+        switch (planned.refusal) {
+        case BrowserPlans::Refusal::none: break;
+        case BrowserPlans::Refusal::byPolicy: Refuse(ERROR_NOT_SUPPORTED, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::noSafePlace: Refuse(ERROR_ACCESS_DENIED, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::noUserRights: Refuse(ERROR_NO_TOKEN, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::cannotOpenProfile: Refuse(ERROR_PATH_NOT_FOUND, planned.plan.refusal); return false;
+        case BrowserPlans::Refusal::notSettings: Refuse(ERROR_INVALID_DATA, planned.plan.refusal); return false;
+        default: Refuse(ERROR_NOT_SUPPORTED, planned.plan.refusal); return false;
+        }
+        if (WebExtensionRemovalSteps::afterPlan) WebExtensionRemovalSteps::afterPlan();
+        switch (Carry(planned.plan)) {
+        case Carried::done: return true;
+        case Carried::failed: return false;
+        case Carried::stale: break;
+        }
+        if (tries == BrowserPlans::kPlanTries) {
+            Refuse(ERROR_WRITE_FAULT, L"Firefox kept changing " + FPlaces.profileFolder.path + kExtensionsJson +
+                                          L"; close it and try again");
             return false;
         }
-        const XFile::DeleteResult deleted = FPlaces.packed
-                                                ? XFile::DeleteFileInside(FPlaces.file, FPlaces.removalRoot)
-                                                : XFile::DeleteFolderInside(FPlaces.file, FPlaces.removalRoot);
-        const bool stillThere = FPlaces.packed ? XFile::FileExists(FPlaces.file) : XFile::FolderExists(FPlaces.file);
-        if (stillThere) {
-            // Firefox would load it again: nothing else is changed.
-            if (!deleted.notDeleted.empty() && scope.Acting() == UserRights::Acting::Impersonated) {
-                Refuse(ERROR_ACCESS_DENIED, UserRights::CannotRemoveWithYourRights(deleted.notDeleted.front()));
-            } else {
-                Refuse(ERROR_ACCESS_DENIED, L"cannot delete " + FPlaces.file);
-            }
-            return false;
-        }
-        if (FPlaces.place == Place::UserRegistry) XRegistry::DeleteValue(HKEY_CURRENT_USER, kFirefoxExtensionsKey, FId);
+        Logger::Log(L"TWebExtension.Remove: extensions.json changed after the plan; planning again: " + FId);
     }
-    if (FPlaces.place == Place::MachineRegistry) XRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, FId);
-    // The profile's record is the user's, whoever installed the add-on.
-    const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
-    if (!scope.Allowed()) {
-        Refuse(ERROR_NO_TOKEN, access.Reason().empty() ? std::wstring(UserRights::kStartFromDesktop) : access.Reason());
-        return false;
-    }
-    return EditExtensionsJson();
 }
 
 void GetWebExtensions(const std::vector<std::wstring>& profiles, TExtensionList& list, bool toolbarsOnly) {

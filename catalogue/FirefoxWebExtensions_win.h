@@ -4,9 +4,11 @@
 // in the folder) and by where the profile's toolbars place their buttons.
 // Add-ons with only an install.rdf are the older kind's (TFirefoxExtension).
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "catalogue/BrowserRemovalPlans.h"
 #include "catalogue/Extensions_win.h"
 #include "system/XFile_win.h"
 
@@ -39,18 +41,30 @@ public:
     // user's places change with the user's rights alone; the machine's key
     // with the program's. Fails, with the reason, when a policy installed it
     // (Firefox would put it back), when the add-on is still there afterwards,
-    // or when extensions.json could not be edited.
+    // or when extensions.json could not be edited. Carries out the plan of
+    // PlanRemoval, computed at that moment; an extensions.json that Firefox
+    // wrote after the plan read it makes the plan be computed again.
     bool Remove() override;
+    RemovalPlan PlanRemoval() override;
 
     std::wstring Id() const override { return FId; }
     std::wstring Profile() const override { return FPlaces.profileName; }
     const Places& Kept() const noexcept { return FPlaces; }
 
 private:
-    bool EditExtensionsJson();
+    BrowserPlans::Planned Plan() const;
+    enum class Carried { done, failed, stale };
+    Carried Carry(const RemovalPlan& plan);
 
     std::wstring FId;
     Places FPlaces;
+};
+
+// A point inside a removal where Firefox could act: a test stages there
+// what Firefox could write between the plan and its carrying out. Empty in
+// the program.
+struct WebExtensionRemovalSteps {
+    static std::function<void()> afterPlan;
 };
 
 // The WebExtensions of each profile folder (each ending in "\") that count

@@ -646,3 +646,94 @@ TEST_F(ChromeSourceTest, ManifestsAndTranslatedNamesFromTheFolder) {
 }
 
 }  // namespace
+
+// A plan reads and shows; it changes nothing: the profile's bytes and the
+// registry stay as they were, and what it lists is what a removal then does.
+TEST_F(ChromeSourceTest, APlanChangesNothingAndTheRemovalDoesWhatItShows) {
+    WriteFile(profile_ / L"Preferences", Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\""));
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    seed_.Key(HKEY_CURRENT_USER, kKey + kWideA, View::Default32);
+    const TExtensionList list = Scan();
+    auto* alpha = Find(list, kWideA);
+    ASSERT_TRUE(alpha);
+
+    const auto before = TestLinks::Snapshot(chrome_.wstring());
+    const RemovalPlan plan = alpha->PlanRemoval();
+    EXPECT_EQ(TestLinks::Snapshot(chrome_.wstring()), before);
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
+    EXPECT_TRUE(plan.refusal.empty()) << XString::ToUtf8(plan.refusal);
+    ASSERT_EQ(plan.actions.size(), 3u);
+    EXPECT_EQ(plan.actions[0].type, PlanActionType::editFile);
+    EXPECT_EQ(fs::path(plan.actions[0].path), profile_ / L"Preferences");
+    EXPECT_EQ(plan.actions[0].members,
+              (std::vector<PlanMemberChange>{{false, L"extensions.settings." + kWideA, {}},
+                                             {false, L"extensions.toolbar[" + kWideA + L"]", {}}}));
+    EXPECT_EQ(plan.actions[1].type, PlanActionType::deleteFolder);
+    EXPECT_EQ(fs::path(plan.actions[1].path), extensions_ / kWideA);
+    EXPECT_EQ(plan.actions[2].type, PlanActionType::deleteKey);
+    EXPECT_EQ(plan.actions[2].root, PlanRoot::user);
+
+    EXPECT_TRUE(alpha->Remove()) << XString::ToUtf8(alpha->RemovalReason());
+    EXPECT_FALSE(fs::exists(extensions_ / kWideA));
+    EXPECT_FALSE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kKey + kWideA, View::Default32));
+    // Nothing is left to do: no file records it any more.
+    EXPECT_FALSE(alpha->PlanRemoval().refusal.empty());
+}
+
+// Chrome saves Preferences between the plan and its write: the plan is
+// computed again from the new bytes, and the edit lands on them, so nothing
+// Chrome wrote is lost.
+TEST_F(ChromeSourceTest, ASettingsFileWrittenAfterThePlanIsPlannedAgain) {
+    const std::string blocks = Block(kA, "Alpha", kA + "\\\\1.0_0", "") + Block(kB, "Beta", kB + "\\\\1.0_0", "", true);
+    WriteFile(profile_ / L"Preferences", Preferences(blocks, "\"" + kA + "\""));
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    const TExtensionList list = Scan();
+    auto* alpha = Find(list, kWideA);
+    ASSERT_TRUE(alpha);
+
+    // What Chrome writes meanwhile: Beta pinned too, and a setting of its own.
+    const std::string saved = Preferences(blocks, "\"" + kA + "\", \"" + kB + "\"");
+    const std::string chromes = saved.substr(0, saved.size() - 3) + ",\n   \"browser\": { \"saved\": \"later\" }\n}\n";
+    int plans = 0;
+    ChromeRemovalSteps::afterPlan = [&] {
+        if (++plans == 1) WriteFile(profile_ / L"Preferences", chromes);
+    };
+    struct Unhook {
+        ~Unhook() { ChromeRemovalSteps::afterPlan = nullptr; }
+    } unhook;
+    EXPECT_TRUE(alpha->Remove()) << XString::ToUtf8(alpha->RemovalReason());
+    EXPECT_EQ(plans, 2);
+
+    const std::string after = ReadFile(profile_ / L"Preferences");
+    EXPECT_NE(after.find("\"browser\": { \"saved\": \"later\" }"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"toolbar\": [ \"" + kB + "\" ]"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Alpha"), std::string::npos) << after;
+    EXPECT_NE(after.find("Beta"), std::string::npos);
+    EXPECT_FALSE(fs::exists(extensions_ / kWideA));
+}
+
+// A browser that saves the file after every plan wins: the removal gives up
+// with a reason, and leaves the browser's last bytes and the folder alone.
+TEST_F(ChromeSourceTest, ASettingsFileThatKeepsChangingFailsTheRemoval) {
+    const std::string text = Preferences(Block(kA, "Alpha", kA + "\\\\1.0_0", "", true), "\"" + kA + "\"");
+    WriteFile(profile_ / L"Preferences", text);
+    WriteFile(extensions_ / kWideA / L"1.0_0" / L"manifest.json", "{}");
+    const TExtensionList list = Scan();
+    ASSERT_EQ(list.size(), 1u);
+
+    int plans = 0;
+    std::string last;
+    ChromeRemovalSteps::afterPlan = [&] {
+        last = text + std::string(static_cast<size_t>(++plans), ' ');
+        WriteFile(profile_ / L"Preferences", last);
+    };
+    struct Unhook {
+        ~Unhook() { ChromeRemovalSteps::afterPlan = nullptr; }
+    } unhook;
+    EXPECT_FALSE(list[0]->Remove());
+    EXPECT_EQ(plans, BrowserPlans::kPlanTries);
+    EXPECT_NE(list[0]->RemovalReason().find(L"kept changing"), std::wstring::npos);
+    EXPECT_NE(list[0]->RemovalError(), 0u);
+    EXPECT_EQ(ReadFile(profile_ / L"Preferences"), last);
+    EXPECT_TRUE(fs::exists(extensions_ / kWideA / L"1.0_0" / L"manifest.json"));
+}

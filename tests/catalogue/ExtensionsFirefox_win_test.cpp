@@ -932,6 +932,40 @@ TEST_F(FirefoxSourceRemoval, FolderAndPackedFile) {
     EXPECT_TRUE(Scan({profile}, true).empty());
 }
 
+// A plan changes no byte; it names the folder or the packed file, and
+// refuses a registered add-on whose removal could take profiles with it.
+TEST_F(FirefoxSourceRemoval, PlansChangeNothing) {
+    const std::wstring profile = Profile(L"p");
+    const std::wstring folder = Folder(profile, L"folder", Rdf("Folder Toolbar"));
+    ZipWriter zip;
+    zip.Add("install.rdf", Rdf("Packed Toolbar"));
+    const std::wstring packed = Packed(profile, L"packed.xpi", zip);
+    // A registered add-on whose folder is named "Profiles": deleting it could take profiles.
+    const fs::path registered = root_.Path() / L"sources" / L"Profiles";
+    WriteFile(registered / L"install.rdf", Rdf("Registered Toolbar"));
+    MachineSeed seed;
+    seed.ForeignValue(HKEY_LOCAL_MACHINE, kFirefoxExtensionsKey, L"registered@quillmere.test",
+                      registered.wstring(), View::Default32);
+    TExtensionList list = Scan({profile}, true);
+    GetRegisteredFirefoxExtensions(list, true);
+    ASSERT_EQ(list.size(), 3u);
+
+    const auto before = TestLinks::Snapshot(root_.Path().wstring());
+    std::map<std::wstring, RemovalPlan> plans;
+    for (const auto& entry : list) plans[entry->Path] = entry->PlanRemoval();
+    EXPECT_EQ(TestLinks::Snapshot(root_.Path().wstring()), before);
+    ASSERT_EQ(plans.count(folder), 1u);
+    ASSERT_EQ(plans[folder].actions.size(), 1u);
+    EXPECT_EQ(plans[folder].actions[0].type, PlanActionType::deleteFolder);
+    EXPECT_EQ(plans[folder].actions[0].path, folder);
+    ASSERT_EQ(plans[packed].actions.size(), 1u);
+    EXPECT_EQ(plans[packed].actions[0].type, PlanActionType::deleteFile);
+    EXPECT_TRUE(plans[packed].refusal.empty());
+    const RemovalPlan& whole = plans[registered.wstring() + L"\\"];
+    EXPECT_TRUE(whole.actions.empty());
+    EXPECT_NE(whole.refusal.find(L"no safe place"), std::wstring::npos) << Narrow(whole.refusal);
+}
+
 TEST_F(FirefoxSourceRemoval, FindFileInTree) {
     const fs::path tree = root_.Path() / L"tree";
     WriteFile(tree / L"a" / L"b" / L"c" / L"Deep.PNG", "x");

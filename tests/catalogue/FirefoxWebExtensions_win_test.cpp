@@ -17,6 +17,7 @@
 #include "catalogue/ExtensionsFirefox_win.h"
 #include "catalogue/FirefoxAddons.h"
 #include "catalogue/FirefoxWebExtensions_win.h"
+#include "support/Links_win.h"
 #include "support/MachineSeed_win.h"
 #include "support/ShellStandIn_win.h"
 #include "support/TempFolder_win.h"
@@ -231,3 +232,43 @@ TEST_F(WebExtensionSourceTest, AnIdThatIsNoFileNameNamesNothing) {
 }
 
 }  // namespace
+
+// A plan reads and shows; it changes no byte of the profile. Firefox then
+// saves extensions.json before the write: the plan is computed again and the
+// record goes from the new bytes, what Firefox saved kept.
+TEST_F(WebExtensionSourceTest, APlanChangesNothingAndARecordSavedAfterItIsPlannedAgain) {
+    TExtensionList list = Scan();
+    TWebExtension* button = Find(list, kToolbarButton);
+    ASSERT_TRUE(button);
+    const auto before = TestLinks::Snapshot(profile_.wstring());
+    const RemovalPlan plan = button->PlanRemoval();
+    EXPECT_EQ(TestLinks::Snapshot(profile_.wstring()), before);
+    EXPECT_TRUE(plan.refusal.empty()) << XString::ToUtf8(plan.refusal);
+    ASSERT_EQ(plan.actions.size(), 2u);
+    EXPECT_EQ(plan.actions[0].type, PlanActionType::deleteFile);
+    EXPECT_EQ(fs::path(plan.actions[0].path), Xpi(kToolbarButton));
+    EXPECT_EQ(plan.actions[1].type, PlanActionType::editFile);
+    EXPECT_EQ(fs::path(plan.actions[1].path), profile_ / L"extensions.json");
+    EXPECT_EQ(plan.actions[1].members,
+              (std::vector<PlanMemberChange>{{false, L"addons[id=" + kToolbarButton + L"]", {}}}));
+
+    const std::set<std::wstring> recorded = Recorded();
+    int plans = 0;
+    WebExtensionRemovalSteps::afterPlan = [&] {
+        if (++plans != 1) return;
+        std::string text = ReadFile(profile_ / L"extensions.json");
+        text.insert(1, "\"saved\":\"later\",");
+        WriteFile(profile_ / L"extensions.json", text);
+    };
+    struct Unhook {
+        ~Unhook() { WebExtensionRemovalSteps::afterPlan = nullptr; }
+    } unhook;
+    EXPECT_TRUE(button->Remove()) << XString::ToUtf8(button->RemovalReason());
+    EXPECT_EQ(plans, 2);
+    const std::string after = ReadFile(profile_ / L"extensions.json");
+    EXPECT_EQ(after.rfind("{\"saved\":\"later\",\"schemaVersion\":", 0), 0u) << after.substr(0, 80);
+    std::set<std::wstring> expected = recorded;
+    expected.erase(kToolbarButton);
+    EXPECT_EQ(Recorded(), expected);
+    EXPECT_FALSE(fs::exists(Xpi(kToolbarButton)));
+}

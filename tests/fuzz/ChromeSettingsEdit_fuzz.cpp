@@ -7,6 +7,7 @@
 // writes the text as UTF-16LE with its mark, bits 2 to 4 give the id's length;
 // the id's bytes follow, then the text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -86,5 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (edit.changed == Oracle::Same(*expected, *before)) std::abort();
     if (recorded == Oracle::Same(*removedOnly, *before)) std::abort();
     if (RecordsExtension(edit.bytes, id)) std::abort();
+    // The members it names are what it did: a removal named exactly when
+    // the file recorded the id, something named exactly when it changed.
+    const bool namesRemoval =
+        std::any_of(edit.members.begin(), edit.members.end(), [](const PlanMemberChange& m) { return !m.added; });
+    if (namesRemoval != recorded || edit.changed == edit.members.empty()) std::abort();
     return 0;
 }

@@ -61,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (edit.changed == SettingsEditOracle::Same(*expected, *before)) std::abort();
     // Done once, it is done: nothing of the id is left to take.
     if (RemoveAddon(edit.bytes, id).changed) std::abort();
+    if (edit.changed == edit.members.empty()) std::abort();  // it names what it took out
     return 0;
 }
