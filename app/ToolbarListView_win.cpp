@@ -108,7 +108,10 @@ int TToolbarListView::AddItem(TExtension& entry) {
 std::optional<int> TToolbarListView::AppendIcon(HICON icon) {
     if (!images_ || !icon) return std::nullopt;
     const int index = ImageList_AddIcon(images_.Get(), icon);
-    if (index < 0) return std::nullopt;
+    if (index < 0) {
+        Logger::Log(L"TToolbarListView: an entry's icon could not be added to the list");
+        return std::nullopt;
+    }
     return index;
 }
 

@@ -7,7 +7,6 @@
 #include "app/ListPlan.h"
 #include "app/Unit1_win.h"
 #include "system/Handles_win.h"
-#include "system/Logger.h"
 #include "ui/Unit2c_win.h"
 
 void TForm1::Timer1Timer() {
@@ -29,16 +28,8 @@ void TForm1::GetUninstallList() {
         BrowserToolbars = GetExtensions();
         for (const auto& entry : BrowserToolbars) {
             const int index = lvToolbarList_.AddItem(*entry);
-            std::optional<int> iconIndex;
-            if (entry->Icon) {
-                try {
-                    iconIndex = lvToolbarList_.AppendIcon(entry->Icon.Get());
-                } catch (...) {
-                    // Only this entry's own picture is lost.
-                    Logger::Log(L"TForm1.GetUninstallList: an icon could not be added");
-                    iconIndex.reset();
-                }
-            }
+            // An icon the list cannot take costs only this entry its picture.
+            const std::optional<int> iconIndex = lvToolbarList_.AppendIcon(entry->Icon.Get());
             lvToolbarList_.SetItemPlan(index, PlanItem(entry->ExtensionType, iconIndex));
         }
     }

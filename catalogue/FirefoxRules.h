@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "system/FileRules.h"
+
 namespace FirefoxRules {
 
-// Lower-casing as the system does it; it must keep the length, because values
-// are found in the lower-cased text and cut from the original at the same
-// positions. The tests may use plain ASCII.
-using LowerCase = std::function<std::wstring(std::wstring_view)>;
+// Lower-casing as the system does it; here it must keep the length, because
+// values are found in the lower-cased text and cut from the original at the
+// same positions.
+using FileRules::LowerCase;
 
 // ---- Text ------------------------------------------------------------------
 

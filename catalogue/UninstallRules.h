@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "system/FileRules.h"
+
 namespace UninstallRules {
 
-// Lower-casing as the system does it; the tests may use plain ASCII.
-using LowerCase = std::function<std::wstring(std::wstring_view)>;
+using FileRules::LowerCase;
 
 // A display name holding both "{" and "}" (a bare product code) is never listed.
 bool HasBraces(std::wstring_view displayName);
