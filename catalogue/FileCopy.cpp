@@ -1,12 +1,9 @@
 #include "catalogue/FileCopy.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <set>
 
 #include "catalogue/JsonReading.h"
+#include "catalogue/QuarantineJson.h"
 #include "catalogue/QuarantineText.h"
 #include "system/XString.h"
 
@@ -24,19 +21,9 @@ const char* KindName(SavedItemKind kind) {
     return "file";
 }
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void Text(Writer& writer, const std::string& text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-bool IsHash(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
+using QuarantineJson::IsSha256;
+using QuarantineJson::Text;
+using QuarantineJson::Writer;
 
 std::wstring FolderOf(const std::wstring& relative) {
     const auto cut = relative.rfind(L'\\');
@@ -87,7 +74,7 @@ std::string WriteFileCopy(const FileCopy& copy) {
     writer.Key("version");
     writer.Int(kVersion);
     writer.Key("path");
-    Text(writer, QuarantineText::HexOfWide(copy.path));
+    QuarantineJson::Wide(writer, copy.path);
     writer.Key("items");
     writer.StartArray();
     for (const auto& item : copy.items) {
@@ -95,7 +82,7 @@ std::string WriteFileCopy(const FileCopy& copy) {
         writer.Key("kind");
         writer.String(KindName(item.kind));
         writer.Key("relative");
-        Text(writer, QuarantineText::HexOfWide(item.relative));
+        QuarantineJson::Wide(writer, item.relative);
         writer.Key("attributes");
         writer.Uint(item.attributes);
         if (item.kind == SavedItemKind::file) {
@@ -104,10 +91,10 @@ std::string WriteFileCopy(const FileCopy& copy) {
             writer.Key("sha256");
             Text(writer, item.sha256);
             writer.Key("stored");
-            Text(writer, QuarantineText::HexOfWide(item.stored));
+            QuarantineJson::Wide(writer, item.stored);
         } else if (item.kind == SavedItemKind::link) {
             writer.Key("target");
-            Text(writer, QuarantineText::HexOfWide(item.linkTarget));
+            QuarantineJson::Wide(writer, item.linkTarget);
         }
         writer.EndObject();
     }
@@ -118,18 +105,11 @@ std::string WriteFileCopy(const FileCopy& copy) {
 
 FileCopyReading ReadFileCopy(std::span<const std::uint8_t> bytes, const FileCopyLimits& limits) {
     auto fail = [](std::string why) { return FileCopyReading{std::nullopt, std::move(why)}; };
-    if (bytes.size() > limits.maxFileBytes) return fail("the file is larger than a copy's list may be");
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
-        reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (document.HasParseError()) return fail("the file is not JSON");
-    const auto* format = JsonReading::LastMember(&document, "format");
-    if (!format || !format->IsString() || std::string_view(format->GetString()) != kFormat) {
-        return fail("the file is not a file copy's list");
-    }
-    const auto* version = JsonReading::LastMember(&document, "version");
-    if (!version || !version->IsInt() || version->GetInt() != kVersion) {
-        return fail("the list's version is not one this program reads");
+    if (std::string why = QuarantineJson::Open(document, bytes, limits.maxFileBytes, kFormat, kVersion,
+                                               "a file copy's list");
+        !why.empty()) {
+        return fail(std::move(why));
     }
     auto wide = [&](const rapidjson::Value* value, std::size_t maxChars) -> std::optional<std::wstring> {
         if (!value || !value->IsString() || value->GetStringLength() > maxChars * 4) return std::nullopt;
@@ -174,7 +154,7 @@ FileCopyReading ReadFileCopy(std::span<const std::uint8_t> bytes, const FileCopy
             const auto* hash = JsonReading::LastMember(&value, "sha256");
             if (!size || !size->IsUint64()) return fail("a file's size is missing");
             item.size = size->GetUint64();
-            if (!hash || !hash->IsString() || !IsHash(std::string_view(hash->GetString(), hash->GetStringLength()))) {
+            if (!hash || !hash->IsString() || !IsSha256(std::string_view(hash->GetString(), hash->GetStringLength()))) {
                 return fail("a file's hash is not 64 hex digits");
             }
             item.sha256 = hash->GetString();

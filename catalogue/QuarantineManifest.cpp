@@ -1,13 +1,10 @@
 #include "catalogue/QuarantineManifest.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cstdio>
 
 #include "catalogue/FileCopy.h"
 #include "catalogue/JsonReading.h"
+#include "catalogue/QuarantineJson.h"
 #include "catalogue/QuarantineText.h"
 #include "system/FileRules.h"
 #include "system/RegistryRules.h"
@@ -20,12 +17,10 @@ namespace {
 constexpr const char* kFormat = "quillmere-quarantine";
 constexpr int kVersion = 1;
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void Text(Writer& writer, const std::string& text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-void Wide(Writer& writer, const std::wstring& text) { Text(writer, QuarantineText::HexOfWide(text)); }
+using QuarantineJson::IsSha256;
+using QuarantineJson::Text;
+using QuarantineJson::Wide;
+using QuarantineJson::Writer;
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -82,14 +77,6 @@ std::optional<Moment> MomentOfIso(std::string_view text) {
     id += text.substr(20, 3);
     id += "-00000000";
     return MomentOf(id);
-}
-
-bool IsHash(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
 }
 
 constexpr PlanActionType kTypes[] = {PlanActionType::deleteValue, PlanActionType::deleteKey,
@@ -229,7 +216,7 @@ public:
         const auto* hash = JsonReading::LastMember(&object, "hash");
         if (!hash || !hash->IsString()) return Fail("an action's hash is missing");
         a.hash.assign(hash->GetString(), hash->GetStringLength());
-        if (!a.hash.empty() && !IsHash(a.hash)) return Fail("an action's hash is not 64 hex digits");
+        if (!a.hash.empty() && !IsSha256(a.hash)) return Fail("an action's hash is not 64 hex digits");
         if (const auto* saved = JsonReading::LastMember(&object, "saved")) {
             if (!saved->IsObject()) return Fail("what was saved is not an object");
             Saved s;
@@ -240,7 +227,7 @@ public:
             if (!size || !size->IsUint64()) return Fail("a saved file's size is missing");
             s.size = size->GetUint64();
             const auto* sha = JsonReading::LastMember(saved, "sha256");
-            if (!sha || !sha->IsString() || !IsHash(std::string_view(sha->GetString(), sha->GetStringLength()))) {
+            if (!sha || !sha->IsString() || !IsSha256(std::string_view(sha->GetString(), sha->GetStringLength()))) {
                 return Fail("a saved file's hash is not 64 hex digits");
             }
             s.sha256 = sha->GetString();
@@ -343,18 +330,11 @@ std::string WriteManifest(const Manifest& manifest) {
 
 ManifestReading ReadManifest(std::span<const std::uint8_t> bytes, const ManifestLimits& limits) {
     auto fail = [](std::string why) { return ManifestReading{std::nullopt, std::move(why)}; };
-    if (bytes.size() > limits.maxFileBytes) return fail("the file is larger than a manifest may be");
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
-        reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (document.HasParseError()) return fail("the file is not JSON");
-    const auto* format = JsonReading::LastMember(&document, "format");
-    if (!format || !format->IsString() || std::string_view(format->GetString()) != kFormat) {
-        return fail("the file is not a quarantine manifest");
-    }
-    const auto* version = JsonReading::LastMember(&document, "version");
-    if (!version || !version->IsInt() || version->GetInt() != kVersion) {
-        return fail("the manifest's version is not one this program reads");
+    if (std::string why = QuarantineJson::Open(document, bytes, limits.maxFileBytes, kFormat, kVersion,
+                                               "a quarantine manifest");
+        !why.empty()) {
+        return fail(std::move(why));
     }
     Manifest manifest;
     const auto* run = JsonReading::LastMember(&document, "run");

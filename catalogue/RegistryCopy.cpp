@@ -1,13 +1,10 @@
 #include "catalogue/RegistryCopy.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <set>
 #include <string_view>
 
 #include "catalogue/JsonReading.h"
+#include "catalogue/QuarantineJson.h"
 #include "catalogue/QuarantineText.h"
 #include "system/XString.h"
 
@@ -16,26 +13,23 @@ namespace {
 constexpr const char* kFormat = "quillmere-registry-copy";
 constexpr int kVersion = 1;
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void Text(Writer& writer, const std::string& text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
+using QuarantineJson::Text;
+using QuarantineJson::Writer;
 
 void WriteKey(Writer& writer, const RegistryKeyCopy& key) {
     writer.StartObject();
     writer.Key("name");
-    Text(writer, QuarantineText::HexOfWide(key.name));
+    QuarantineJson::Wide(writer, key.name);
     if (key.link) {
         writer.Key("link");
-        Text(writer, QuarantineText::HexOfWide(key.linkTarget));
+        QuarantineJson::Wide(writer, key.linkTarget);
     }
     writer.Key("values");
     writer.StartArray();
     for (const auto& value : key.values) {
         writer.StartObject();
         writer.Key("name");
-        Text(writer, QuarantineText::HexOfWide(value.name));
+        QuarantineJson::Wide(writer, value.name);
         writer.Key("type");
         writer.Uint(value.type);
         writer.Key("data");
@@ -162,10 +156,10 @@ std::string WriteRegistryCopy(const RegistryCopy& copy) {
     writer.Key("view64");
     writer.Bool(copy.view64);
     writer.Key("path");
-    Text(writer, QuarantineText::HexOfWide(copy.path));
+    QuarantineJson::Wide(writer, copy.path);
     if (copy.valueName) {
         writer.Key("value");
-        Text(writer, QuarantineText::HexOfWide(*copy.valueName));
+        QuarantineJson::Wide(writer, *copy.valueName);
     }
     writer.Key("key");
     WriteKey(writer, copy.key);
@@ -175,32 +169,10 @@ std::string WriteRegistryCopy(const RegistryCopy& copy) {
 
 RegistryCopyReading ReadRegistryCopy(std::span<const std::uint8_t> bytes, const RegistryCopyLimits& limits) {
     RegistryCopyReading result;
-    if (bytes.size() > limits.maxFileBytes) {
-        result.error = "the file is larger than a copy may be";
-        return result;
-    }
     rapidjson::Document document;
-    // Strict JSON, parsed without recursion: the nesting is checked below.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
-        reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (document.HasParseError()) {
-        result.error = "the file is not JSON";
-        return result;
-    }
-    if (!document.IsObject()) {
-        result.error = "the file is not a registry copy";
-        return result;
-    }
-    const auto* format = JsonReading::LastMember(&document, "format");
-    const auto* version = JsonReading::LastMember(&document, "version");
-    if (!format || !format->IsString() || std::string_view(format->GetString()) != kFormat) {
-        result.error = "the file is not a registry copy";
-        return result;
-    }
-    if (!version || !version->IsInt() || version->GetInt() != kVersion) {
-        result.error = "the copy's version is not one this program reads";
-        return result;
-    }
+    // The nesting is checked below, as the keys are read.
+    result.error = QuarantineJson::Open(document, bytes, limits.maxFileBytes, kFormat, kVersion, "a registry copy");
+    if (!result.error.empty()) return result;
     Reader reader(limits);
     RegistryCopy copy;
     const auto* root = JsonReading::LastMember(&document, "root");
