@@ -15,7 +15,6 @@
 #include "system/RegistryError.h"
 #include "system/SystemLibrary_win.h"
 #include "system/XRegistry_win.h"
-#include "system/XString.h"
 #include "system/XSystem_win.h"
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
@@ -56,16 +55,6 @@ unsigned long WindowsMajorVersion() {
     }
     Logger::Log(L"TForm1.CreateForm: RtlGetVersion fail");
     return 0;
-}
-
-void LogError(const wchar_t* where, std::exception_ptr error) noexcept {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        Logger::Log(std::wstring(where) + XString::FromUtf8(e.what()));
-    } catch (...) {
-        Logger::Log(std::wstring(where) + L"unknown error");
-    }
 }
 
 }  // namespace
@@ -133,7 +122,7 @@ void TForm1::WriteRegistryDefaults() {
             }
         }
     } catch (const RegistryWriteError&) {
-        LogError(L"TForm1.CreateForm: Layers: ", std::current_exception());
+        Logger::LogCaught(L"TForm1.CreateForm: Layers: ");
     }
     try {
         const std::wstring key = Text(Settings::kCompanyKey), name = Text(MakerSettings::kShowAdsValue);
@@ -141,7 +130,7 @@ void TForm1::WriteRegistryDefaults() {
             XRegistry::WriteBool(HKEY_CURRENT_USER, key, name, true);
         }
     } catch (const RegistryWriteError&) {
-        LogError(L"TForm1.CreateForm: ShowTessalineAds: ", std::current_exception());
+        Logger::LogCaught(L"TForm1.CreateForm: ShowTessalineAds: ");
     }
 }
 
@@ -396,7 +385,7 @@ void TForm1::Button2Click() {
             if (hooks_.showPromotion) hooks_.showPromotion(*language_);
         }
     } catch (...) {
-        LogError(L"TForm1.Button2Click: ", std::current_exception());
+        Logger::LogCaught(L"TForm1.Button2Click: ");
     }
     CloseBlocked = false;
     Close();

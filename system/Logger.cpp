@@ -24,24 +24,22 @@ Logger::Sink Logger::SetSink(Sink sink) {
     return std::exchange(CurrentSink(), std::move(sink));
 }
 
-void Logger::LogCaught(const std::wstring& where) noexcept {
-    const std::exception_ptr caught = std::current_exception();
-    if (!caught) {
-        Log(where);
-        return;
-    }
+std::wstring Logger::ExceptionText(std::exception_ptr error) {
+    if (!error) return {};
     try {
-        std::rethrow_exception(caught);
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        try {
-            Log(where + XString::FromUtf8(e.what()));
-        } catch (...) {
-            Log(where);
-        }
+        return XString::FromUtf8(e.what());
     } catch (...) {
-        try {
-            Log(where + L"unknown error");
-        } catch (...) {
-        }
+        return {};
+    }
+}
+
+void Logger::LogCaught(const std::wstring& where) noexcept {
+    try {
+        const std::wstring text = ExceptionText(std::current_exception());
+        Log(where + (text.empty() ? L"unknown error" : text));
+    } catch (...) {
+        Log(where);
     }
 }

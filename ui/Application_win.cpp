@@ -4,19 +4,12 @@
 #include <utility>
 
 #include "system/Logger.h"
-#include "system/XString.h"
 #include "ui/DialogKeys_win.h"
 
 namespace {
 std::wstring DescribeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::wstring text = XString::FromUtf8(e.what());
-        return text.empty() ? L"An unexpected error occurred." : text;
-    } catch (...) {
-        return L"An unexpected error occurred.";
-    }
+    std::wstring text = Logger::ExceptionText(error);
+    return text.empty() ? L"An unexpected error occurred." : text;
 }
 }  // namespace
 
