@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/Extensions_win.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
@@ -124,6 +125,8 @@ int Remove(const std::vector<std::wstring>& ids) {
     }
 
     bool allWell = AllNamed(named);
+    // One quarantine run keeps what all of these entries' removals delete.
+    const Quarantine::RunScope quarantine;
     for (TExtension* entry : named.taken) {
         try {
             const bool result = entry->Remove();  // before RemovalError, which it sets

@@ -51,7 +51,10 @@ protected:
     }
     void TearDown() override { SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr); }
 
-    CapturedRun Cli(const std::wstring& arguments) { return RunCaptured(BesideTestProgram(L"quillmere-cli.exe"), arguments); }
+    // The test copy: what it removes is saved in the test program's own quarantine.
+    CapturedRun Cli(const std::wstring& arguments) {
+        return RunCaptured(BesideTestProgram(L"quillmere-cli-test.exe"), arguments);
+    }
     bool IeRegistered() { return RawRegistry::GetValue(HKEY_CURRENT_USER, kToolbar, kClsid, View::Default32).has_value(); }
 
     ShellStandIn shell_;
