@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "catalogue/ExtensionsIE_win.h"
 #include "catalogue/QuarantineRestore_win.h"
 #include "support/MachineSeed_win.h"
@@ -128,6 +132,61 @@ TEST_F(QuarantineRunTest, AValueChangedSinceIsNotWrittenOverUnlessForced) {
     EXPECT_TRUE(Quarantine::RestoreRun(run.Get().Id(), {}, true).ok);
     EXPECT_TRUE(Same(Values(), before));
     Quarantine::PurgeRun(run.Get().Id());
+}
+
+// A manifest or a copy someone changed in the quarantine puts nothing where it points.
+TEST_F(QuarantineRunTest, AnAlteredQuarantineRestoresNothingThere) {
+    const std::wstring run = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    struct Case {
+        const char* what;
+        Quarantine::Place place;  // whose quarantine is altered
+        std::function<void(Quarantine::Manifest&)> edit;
+        bool damageCopy;
+    } cases[] = {
+        {"the user's manifest naming the machine's key", Quarantine::Place::user,
+         [](Quarantine::Manifest& m) { m.entries[0].actions[0].action.root = PlanRoot::machine; }, false},
+        {"the machine's manifest naming a key no toolbar has", Quarantine::Place::machine,
+         [&](Quarantine::Manifest& m) { m.entries[0].actions[0].action.path = run; }, false},
+        {"the machine's manifest naming a file", Quarantine::Place::machine,
+         [&](Quarantine::Manifest& m) {
+             m.entries[0].actions[0].action.root = PlanRoot::none;
+             m.entries[0].actions[0].action.path = temp_.Str() + L"\\planted.txt";
+         },
+         false},
+        {"a copy changed after it was saved", Quarantine::Place::user, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto entry = Toolbar();
+        ASSERT_TRUE(entry);
+        Quarantine::RunScope scope;
+        EXPECT_TRUE(entry->Remove());
+        const std::filesystem::path folder = scope.Get().RunFolder(c.place);
+        ASSERT_FALSE(folder.empty());
+        const std::filesystem::path manifestFile = folder / L"manifest.json";
+        std::ifstream in(manifestFile, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        in.close();
+        auto reading = Quarantine::ReadManifest(bytes);
+        ASSERT_TRUE(reading.manifest) << reading.error;
+        ASSERT_TRUE(reading.manifest->entries[0].actions[0].saved);
+        if (c.edit) {
+            c.edit(*reading.manifest);
+            std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << Quarantine::WriteManifest(*reading.manifest);
+        }
+        if (c.damageCopy) {
+            std::ofstream(folder / reading.manifest->entries[0].actions[0].saved->file, std::ios::binary | std::ios::app) << " ";
+        }
+        const Quarantine::RestoreReport report = Quarantine::RestoreRun(scope.Get().Id(), {}, false);
+        EXPECT_FALSE(report.ok);
+        EXPECT_FALSE(std::filesystem::exists(temp_.Path() / L"planted.txt"));
+        EXPECT_FALSE(RawRegistry::GetValue(HKEY_LOCAL_MACHINE, run, kClsid, View::Default32));
+        // The altered part stays in the quarantine; the other quarantine's part comes back.
+        const auto values = Values();
+        EXPECT_EQ(values[2].has_value(), c.place != Quarantine::Place::user);
+        EXPECT_EQ(values[0].has_value(), c.place != Quarantine::Place::machine);
+        Quarantine::PurgeRun(scope.Get().Id());
+    }
 }
 
 // A quarantine that cannot keep what goes stops the removal before the first value goes.
