@@ -7,15 +7,14 @@
 //
 // How a kind's Carry uses it: before anything of a plan is done, Ready(plan)
 // (a quarantine folder that cannot be used stops the removal with the
-// reason); then, for each action, inside the same rights scope the action
-// is carried out with, Save(plan, index) before carrying it out; an action
-// whose save failed is not carried out and the entry's removal fails with
-// the reason Save gave. A removal flow makes one Run current for all the
+// reason); then, for each action, Save(plan, index) before carrying it out
+// (it reads and writes with the rights of the action's place itself: the
+// user's for the user's places); an action whose save failed is not carried
+// out and the entry's removal fails with the reason Save gave. A removal flow makes one Run current for all the
 // entries it removes (RunScope); a Carry outside any flow gets a run of its
 // own (Quarantine::Using).
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,12 +65,12 @@ public:
 
     // Makes (or checks) the folders of the places the plan's actions lie
     // in; why the plan may not go on, empty when it may. The user's folder
-    // is made and written with the user's rights: call it where they can be had.
+    // is made and written with the user's rights.
     std::wstring Ready(const RemovalPlan& plan);
 
     // Saves what action `index` of the plan is about to delete or edit as
-    // it is now, with the calling thread's rights; empty when saved (or
-    // nothing is there), else why not.
+    // it is now, with the rights of its place; empty when saved (or nothing
+    // is there), else why not.
     std::wstring Save(const RemovalPlan& plan, std::size_t index);
 
     // The run folder of a place; empty while nothing was saved there.
