@@ -11,6 +11,7 @@
 #include "app/RemovalFlow.h"
 #include "app/SharedDialogs_win.h"
 #include "app/Unit1_win.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/RemovalRules.h"
 #include "system/Logger.h"
 #include "system/SessionProcesses_win.h"
@@ -139,6 +140,8 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
     WaitWindowGuard guard;
     TApplication& application = TApplication::Instance();
     const int items = lvToolbarList_.Count();
+    // One quarantine run keeps what all the checked entries' removals delete.
+    const Quarantine::RunScope quarantine;
     for (int i = 0; i < items; ++i) {
         if (!lvToolbarList_.Checked(i)) continue;
         TExtension* entry = lvToolbarList_.Entry(i);

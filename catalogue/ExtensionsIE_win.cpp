@@ -1,5 +1,6 @@
 #include "catalogue/ExtensionsIE_win.h"
 
+#include "catalogue/QuarantineRun_win.h"
 #include "system/Logger.h"
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
@@ -68,6 +69,18 @@ std::wstring TIeExtension::UserRefusal(const UserRights::UserAccess& access) {
 bool TIeExtension::Remove() { return Carry(PlanRemoval()); }
 
 bool TIeExtension::Carry(const RemovalPlan& plan) {
+    // Every value is saved before the first goes: a quarantine that cannot
+    // keep one of them stops the removal with nothing deleted.
+    Quarantine::Using run;
+    std::wstring unsaved = run->Ready(plan);
+    for (std::size_t i = 0; unsaved.empty() && i < plan.actions.size(); ++i) {
+        if (plan.actions[i].type == PlanActionType::deleteValue) unsaved = run->Save(plan, i);
+    }
+    if (!unsaved.empty()) {
+        Logger::Log(L"TIeExtension.Remove: nothing removed: " + unsaved);
+        Refuse(ERROR_CANNOT_MAKE, std::move(unsaved));
+        return true;
+    }
     unsigned long failure = 0;
     std::wstring reason;
     for (const PlanAction& action : plan.actions) {

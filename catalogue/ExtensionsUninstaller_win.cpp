@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/RegistryPlans.h"
 #include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallRules.h"
@@ -138,6 +139,14 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
         Refuse(rights ? ERROR_NO_TOKEN : ERROR_BAD_PATHNAME, plan.refusal);
         return false;
     }
+    // What the uninstaller leaves is saved before it is deleted: a
+    // quarantine that cannot be used stops the removal before anything runs.
+    Quarantine::Using quarantine;
+    if (std::wstring refusal = quarantine->Ready(plan); !refusal.empty()) {
+        Logger::Log(L"TUninstallerExtension.Remove: not started: " + refusal);
+        Refuse(ERROR_CANNOT_MAKE, std::move(refusal));
+        return false;
+    }
     start.commandLine = plan.uninstaller->command;
     const UninstallerRun run = RunUninstaller(start, plan.uninstaller->userRights, FWaitMilliseconds);
     if (!run.started) {
@@ -148,8 +157,18 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
     if (!run.ended) return true;
 
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
-    for (const PlanAction& action : plan.actions) {
+    for (std::size_t index = 0; index < plan.actions.size(); ++index) {
+        const PlanAction& action = plan.actions[index];
         if (!action.afterUninstaller) continue;  // a program's plan has nothing else
+        // The uninstaller's own work is not saved; what is left of it is,
+        // as it is now, before it goes.
+        auto save = [&]() {
+            std::wstring unsaved = quarantine->Save(plan, index);
+            if (unsaved.empty()) return true;
+            Logger::Log(L"TUninstallerExtension.Remove: left as it is: " + unsaved);
+            Refuse(ERROR_CANNOT_MAKE, std::move(unsaved));
+            return false;
+        };
         // What is left of a per-user entry is the user's, and goes with the
         // user's rights alone.
         const UserRights::ActAsUser scope(access, action.userRights ? access.ForChange(UserRights::Place::User)
@@ -160,9 +179,10 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
             return true;
         }
         if (action.type == PlanActionType::deleteFolder) {
-            DeleteLeftFolder(action.path, scope.Acting());
+            DeleteLeftFolder(action.path, scope.Acting(), save);
         } else if (action.type == PlanActionType::deleteKey && !XFile::FolderExists(FInstallPath)) {
             // The key goes only with the folder: it is all that tells of a folder left behind.
+            if (!save()) continue;
             const HKEY root = action.root == PlanRoot::user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
             const bool deleted =
                 action.view64 ? XRegistry::DeleteKey64(root, action.path) : XRegistry::DeleteKey(root, action.path);
@@ -172,7 +192,8 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
     return true;
 }
 
-void TUninstallerExtension::DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting) {
+void TUninstallerExtension::DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting,
+                                             const std::function<bool()>& save) {
     if (!XFile::FolderExists(folder)) return;
     const CleanupRules::Facts facts = GatherCleanupFacts(FRoots, FRootKey, Fx64, FSaveKey, true);
     const std::optional<CleanupRules::FolderCleanup> cleanup = CleanupRules::FolderToDelete(facts);
@@ -180,7 +201,10 @@ void TUninstallerExtension::DeleteLeftFolder(const std::wstring& folder, UserRig
     const std::optional<XFile::KeptRoot> base = KeptBase(FRoots, cleanup->allowedRoot);
     XFile::DeleteResult result;
     result.refusal = FileRules::DeleteRefusal::NoRoot;
-    if (base) result = DeleteInstallFolder(cleanup->folder, *base);
+    if (base) {
+        if (!save()) return;
+        result = DeleteInstallFolder(cleanup->folder, *base);
+    }
     // A folder or root that moved since the scan is left alone and is no
     // matter of rights; what the user's rights could not delete is.
     const bool rights = result.refusal == FileRules::DeleteRefusal::None ||

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "catalogue/Extensions_win.h"
@@ -58,8 +59,9 @@ private:
     // carries out the plan's clean-up for what it left. A refusal in the
     // plan is reported and nothing is started.
     bool Carry(const RemovalPlan& plan, UninstallRules::ProgramStart start);
-    // The install folder as CleanupRules decide now, with whose rights acting says.
-    void DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting);
+    // The install folder as CleanupRules decide now, with whose rights acting
+    // says; `save` keeps it in the quarantine first, and false leaves it.
+    void DeleteLeftFolder(const std::wstring& folder, UserRights::Acting acting, const std::function<bool()>& save);
 
     // Deletes the install folder only while it really lies inside the kept
     // root, and the root still resolves where it did (links are removed,

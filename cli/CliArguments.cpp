@@ -1,5 +1,6 @@
 #include "cli/CliArguments.h"
 
+#include "catalogue/QuarantineManifest.h"
 #include "system/XString.h"
 
 namespace {
@@ -8,6 +9,73 @@ CliParse Error(const std::string& text) {
     parse.error = text + " (see quillmere-cli --help)";
     return parse;
 }
+
+// Days as a plain decimal number, at most ten thousand years' worth.
+bool Days(const std::wstring& text, unsigned& days) {
+    if (text.empty() || text.size() > 7) return false;
+    days = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        days = days * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return days <= 3650000;
+}
+
+CliParse ParseRestore(const std::vector<std::wstring>& arguments) {
+    CliParse parse;
+    CliCommand& command = parse.command;
+    command.kind = CliCommand::Kind::Restore;
+    bool list = false, last = false, purge = false, older = false, options = true;
+    std::vector<std::wstring> rest;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring& argument = arguments[i];
+        bool* flag = argument == L"--list" ? &list : argument == L"--last" ? &last : argument == L"--purge" ? &purge
+                     : argument == L"--force"                                     ? &command.force
+                                                                                  : nullptr;
+        if (options && argument == L"--") {
+            options = false;
+        } else if (options && flag) {
+            if (*flag) return Error("restore takes \"" + XString::ToUtf8(argument) + "\" once");
+            *flag = true;
+        } else if (options && argument == L"--older-than") {
+            if (older || i + 1 >= arguments.size() || !Days(arguments[i + 1], command.days)) {
+                return Error("restore --older-than takes a number of days");
+            }
+            older = true;
+            ++i;
+        } else if (options && !argument.empty() && argument.front() == L'-') {
+            return Error("restore has no option \"" + XString::ToUtf8(argument) + "\"");
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    if (list + last + purge > 1) return Error("restore takes one of --list, --last and --purge");
+    if (older && !purge) return Error("restore takes --older-than only with --purge");
+    if (list) {
+        if (command.force || !rest.empty()) return Error("restore --list takes nothing more");
+        command.restore = CliCommand::Restore::list;
+    } else if (last) {
+        if (!rest.empty()) return Error("restore --last takes no run id");
+        command.restore = CliCommand::Restore::last;
+    } else if (purge) {
+        if (command.force) return Error("restore --purge takes no --force");
+        if (older == !rest.empty() || rest.size() > 1) return Error("restore --purge takes one run id or --older-than DAYS");
+        command.restore = older ? CliCommand::Restore::purgeOlder : CliCommand::Restore::purge;
+    } else {
+        if (rest.empty()) return Error("restore needs a run id, --last, --list or --purge");
+        command.restore = CliCommand::Restore::run;
+    }
+    if (!rest.empty()) {
+        command.runId = XString::ToUtf8(rest.front());
+        if (!Quarantine::IsRunId(command.runId)) {
+            return Error("\"" + command.runId + "\" is no run id (see quillmere-cli restore --list)");
+        }
+        command.ids.assign(rest.begin() + 1, rest.end());
+    }
+    parse.ok = true;
+    return parse;
+}
+
 }  // namespace
 
 CliParse ParseCliArguments(const std::vector<std::wstring>& arguments) {
@@ -59,6 +127,7 @@ CliParse ParseCliArguments(const std::vector<std::wstring>& arguments) {
         parse.ok = true;
         return parse;
     }
+    if (verb == L"restore") return ParseRestore(arguments);
     return Error("unknown command \"" + XString::ToUtf8(verb) + "\"");
 }
 
@@ -75,6 +144,15 @@ std::string CliHelpText() {
            "                               print what removing them would do, changing nothing:\n"
            "                               the keys, values, files and folders, the edits and the\n"
            "                               uninstaller; with --json as one UTF-8 JSON array\n"
+           "  quillmere-cli restore --list list the quarantine's runs: run id, time, entries,\n"
+           "                               restored or not\n"
+           "  quillmere-cli restore [--force] --last\n"
+           "  quillmere-cli restore [--force] RUN-ID [ID...]\n"
+           "                               put back what a removal run saved (of all its entries,\n"
+           "                               or of those IDs), checked by its hash; nothing that\n"
+           "                               changed since is written over without --force\n"
+           "  quillmere-cli restore --purge RUN-ID | --purge --older-than DAYS\n"
+           "                               delete a run, or the runs older than DAYS, from the quarantine\n"
            "  quillmere-cli --help         this text\n"
            "\n"
            "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"
@@ -82,8 +160,15 @@ std::string CliHelpText() {
            "firefox (Mozilla Firefox add-ons).\n"
            "Before removing add-ons of a browser, close that browser, its processes that run\n"
            "in the background too (a dry run needs no browser closed).\n"
+           "Every removal saves what it deletes first, in the quarantine: the user's places\n"
+           "under the user's local application data, the machine's under the common\n"
+           "application data folder, both in \"Quillmere\\Quarantine\". A restore does not\n"
+           "bring back security descriptors, time stamps or alternate data streams, nor\n"
+           "links (they are recorded by their target); what an uninstaller removed itself is\n"
+           "not saved, so such a program must be installed again to work.\n"
            "\n"
-           "Exit codes: 0 done; 1 an ID matched nothing or a removal failed; 2 usage error;\n"
+           "Exit codes: 0 done; 1 an ID matched nothing, or a removal or restore failed;\n"
+           "2 usage error;\n"
            "3 a browser whose add-ons were to be removed runs, with a window or in the\n"
            "background (nothing was removed).\n";
 }

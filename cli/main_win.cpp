@@ -3,10 +3,13 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalogue/Extensions_win.h"
+#include "catalogue/QuarantineRestore_win.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
@@ -124,6 +127,8 @@ int Remove(const std::vector<std::wstring>& ids) {
     }
 
     bool allWell = AllNamed(named);
+    // One quarantine run keeps what all of these entries' removals delete.
+    const Quarantine::RunScope quarantine;
     for (TExtension* entry : named.taken) {
         try {
             const bool result = entry->Remove();  // before RemovalError, which it sets
@@ -141,6 +146,91 @@ int Remove(const std::vector<std::wstring>& ids) {
         }
     }
     return allWell ? 0 : 1;
+}
+
+std::string TimeText(const Quarantine::Moment& m) {
+    char text[32];
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", m.year, m.month, m.day, m.hour, m.minute,
+             m.second);
+    return text;
+}
+
+// The runs of both quarantines, one block per run id.
+int ListRuns() {
+    const std::vector<Quarantine::RunListing> runs = Quarantine::ListRuns();
+    for (std::size_t i = 0; i < runs.size();) {
+        const Quarantine::RunListing& first = runs[i];
+        std::string block, error, places;
+        bool restored = true;
+        std::size_t entries = 0;
+        for (; i < runs.size() && runs[i].runId == first.runId; ++i) {
+            const Quarantine::RunListing& run = runs[i];
+            places += std::string(places.empty() ? "" : ", ") + (run.place == Quarantine::Place::user ? "user" : "machine");
+            if (!run.error.empty()) error += "  cannot be read: " + Shown(run.error) + "\n";
+            restored = restored && run.restored && run.error.empty();
+            entries += run.entries.size();
+            for (const std::wstring& name : run.entries) block += "  " + Shown(name) + "\n";
+        }
+        Out(first.runId + "  " + (first.error.empty() ? TimeText(first.time) : std::string("?")) + "  " +
+            std::to_string(entries) + (entries == 1 ? " entry" : " entries") + "  (" + places + ")  " +
+            (restored ? "restored" : "not restored") + "\n" + error + block);
+    }
+    return 0;
+}
+
+// The moment `days` ago, as the start of a run id: runs whose ids sort
+// before it are older.
+std::string RunIdDaysAgo(unsigned days) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value{};
+    value.LowPart = now.dwLowDateTime;
+    value.HighPart = now.dwHighDateTime;
+    const unsigned long long span = 864000000000ull * days;
+    value.QuadPart = value.QuadPart > span ? value.QuadPart - span : 0;
+    FILETIME then{value.LowPart, value.HighPart};
+    SYSTEMTIME t{};
+    FileTimeToSystemTime(&then, &t);
+    return Quarantine::MakeRunId({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds}, 0);
+}
+
+int Restore(const CliCommand& command) {
+    using Mode = CliCommand::Restore;
+    if (command.restore == Mode::list) return ListRuns();
+    if (command.restore == Mode::purge || command.restore == Mode::purgeOlder) {
+        std::vector<std::string> ids;
+        if (command.restore == Mode::purge) {
+            ids.push_back(command.runId);
+        } else {
+            const std::string before = RunIdDaysAgo(command.days).substr(0, 19);
+            for (const Quarantine::RunListing& run : Quarantine::ListRuns()) {
+                if (run.runId.substr(0, 19) < before && (ids.empty() || ids.back() != run.runId)) ids.push_back(run.runId);
+            }
+        }
+        int code = 0;
+        for (const std::string& id : ids) {
+            const std::wstring failure = Quarantine::PurgeRun(id);
+            Out((failure.empty() ? "purged " + id : "not purged " + id + ": " + Shown(failure)) + "\n");
+            if (!failure.empty()) code = 1;
+        }
+        return code;
+    }
+    std::string runId = command.runId;
+    if (command.restore == Mode::last) {
+        const std::vector<Quarantine::RunListing> runs = Quarantine::ListRuns();
+        if (runs.empty()) {
+            Err("the quarantine holds no run\n");
+            return 1;
+        }
+        runId = runs.back().runId;
+    }
+    const Quarantine::RestoreReport report = Quarantine::RestoreRun(runId, command.ids, command.force);
+    if (!report.found) {
+        Err("no run " + runId + " in the quarantine\n");
+        return 1;
+    }
+    for (const std::wstring& line : report.lines) Out(Shown(line) + "\n");
+    return report.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -164,6 +254,7 @@ int wmain(int argc, wchar_t** argv) {
             case CliCommand::Kind::Remove:
                 code = parse.command.dryRun ? DryRun(parse.command.ids, parse.command.json) : Remove(parse.command.ids);
                 break;
+            case CliCommand::Kind::Restore: code = Restore(parse.command); break;
         }
     } catch (const std::exception& e) {
         Err(std::string("quillmere-cli: ") + e.what() + "\n");

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/QuarantineRestore_win.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/UninstallCleanup_win.h"
 #include "catalogue/UninstallerRun_win.h"
 #include "support/ChildProcess_win.h"
@@ -158,6 +160,42 @@ TEST_F(UninstallerRemoveTest, QuotesTheProgramWaitsAndCleansUp) {
     EXPECT_EQ(lines[1], "done");
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(KeyLeft(L"QMTest Remove Quoted"));
+}
+
+// The uninstaller's own work is not saved; what it left, and what goes after
+// it, is, and comes back byte for byte with its key.
+TEST_F(UninstallerRemoveTest, WhatIsLeftAfterTheUninstallerComesBackFromTheQuarantine) {
+    const fs::path folder = Folder(fs::path(ProgramFiles()) / L"QMTest Quarantined Toolbar");
+    std::ofstream(folder / L"bin" / L"settings.dat", std::ios::binary) << std::string("\0\x01\xff binary", 10);
+    const std::wstring subkey = L"QMTest Remove Quarantined";
+    auto entry = Program(OutsideUninstaller(), folder.wstring(), subkey);
+    const std::wstring key = kUninstall + subkey;
+    const std::wstring names[] = {L"DisplayName", L"UninstallString", L"InstallLocation"};
+    std::vector<std::optional<RawRegistry::Value>> values;
+    for (const std::wstring& name : names) values.push_back(RawRegistry::GetValue(HKEY_LOCAL_MACHINE, key, name, View::Default32));
+    const std::string dll = Content(folder / L"bin" / L"toolbar.dll"), data = Content(folder / L"bin" / L"settings.dat");
+
+    Quarantine::RunScope run;
+    EXPECT_TRUE(entry->Remove());
+    EXPECT_EQ(entry->RemovalError(), 0u) << XString::ToUtf8(entry->RemovalReason());
+    ASSERT_FALSE(fs::exists(folder));
+    ASSERT_FALSE(KeyLeft(subkey));
+
+    const Quarantine::RestoreReport report = Quarantine::RestoreRun(run.Get().Id(), {}, false);
+    std::string lines;
+    for (const auto& line : report.lines) lines += XString::ToUtf8(line) + "\n";
+    EXPECT_TRUE(report.ok) << lines;
+    EXPECT_NE(lines.find("must be installed again"), std::string::npos) << lines;
+    EXPECT_EQ(Content(folder / L"bin" / L"toolbar.dll"), dll);
+    EXPECT_EQ(Content(folder / L"bin" / L"settings.dat"), data);
+    ASSERT_TRUE(KeyLeft(subkey));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto now = RawRegistry::GetValue(HKEY_LOCAL_MACHINE, key, names[i], View::Default32);
+        ASSERT_TRUE(values[i] && now) << XString::ToUtf8(names[i]);
+        EXPECT_EQ(now->type, values[i]->type);
+        EXPECT_EQ(now->data, values[i]->data);
+    }
+    Quarantine::PurgeRun(run.Get().Id());
 }
 
 // A folder whose name holds blanks and ".exe" pieces, as some installers make.

@@ -71,6 +71,61 @@ TEST(CliArguments, UsageErrorsAreOneLine) {
     }
 }
 
+TEST(CliArguments, Restore) {
+    using Mode = CliCommand::Restore;
+    const std::wstring run = L"20261218-072435-123-00001f3c";
+    struct Case {
+        Arguments arguments;
+        bool ok;
+        Mode mode;
+        bool force;
+        Arguments ids;
+        unsigned days;
+    } cases[] = {
+        {{L"restore", L"--list"}, true, Mode::list, false, {}, 0},
+        {{L"restore", L"--last"}, true, Mode::last, false, {}, 0},
+        {{L"restore", L"--force", L"--last"}, true, Mode::last, true, {}, 0},
+        {{L"restore", run}, true, Mode::run, false, {}, 0},
+        {{L"restore", run, L"{ID-1}", L"--force", L"--", L"-odd"}, true, Mode::run, true, {L"{ID-1}", L"-odd"}, 0},
+        {{L"restore", L"--purge", run}, true, Mode::purge, false, {}, 0},
+        {{L"restore", L"--purge", L"--older-than", L"30"}, true, Mode::purgeOlder, false, {}, 30},
+        // Nothing is restored, or deleted, on a command line that says two things or names no run.
+        {{L"restore"}, false},
+        {{L"restore", L"--list", L"--last"}, false},
+        {{L"restore", L"--list", run}, false},
+        {{L"restore", L"--last", run}, false},
+        {{L"restore", L"--purge"}, false},
+        {{L"restore", L"--purge", run, L"--older-than", L"3"}, false},
+        {{L"restore", L"--purge", L"--force", run}, false},
+        {{L"restore", L"--older-than", L"3"}, false},
+        {{L"restore", L"--purge", L"--older-than", L"-3"}, false},
+        {{L"restore", L"--purge", L"--older-than", L"3d"}, false},
+        {{L"restore", L"--purge", L"--older-than"}, false},
+        {{L"restore", L"--last", L"--last"}, false},
+        {{L"restore", L"--all"}, false},
+        // A folder name that is no run id never reaches a path.
+        {{L"restore", L"..\\..\\Windows"}, false},
+        {{L"restore", L"20261318-072435-123-00001f3c"}, false},
+    };
+    for (const auto& c : cases) {
+        auto parse = ParseCliArguments(c.arguments);
+        SCOPED_TRACE(parse.error);
+        ASSERT_EQ(parse.ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(parse.error.find('\n'), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(parse.command.kind, CliCommand::Kind::Restore);
+        EXPECT_EQ(parse.command.restore, c.mode);
+        EXPECT_EQ(parse.command.force, c.force);
+        EXPECT_EQ(parse.command.ids, c.ids);
+        EXPECT_EQ(parse.command.days, c.days);
+        const bool named = c.mode == Mode::run || c.mode == Mode::purge;
+        EXPECT_EQ(parse.command.runId, named ? "20261218-072435-123-00001f3c" : "");
+    }
+    EXPECT_NE(CliHelpText().find("restore --list"), std::string::npos);
+}
+
 TEST(CatalogueOutput, JsonHasTheMembersInOrderAndEscapes) {
     std::vector<CatalogueRow> rows = {
         {ttUninstaller, L"Ask \"Toolbar\"", L"Ask.com", L"C:\\Program Files\\Ask\\u.exe /S",

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -51,7 +52,10 @@ protected:
     }
     void TearDown() override { SetEnvironmentVariableW(L"QUILLMERE_RECORD_FILE", nullptr); }
 
-    CapturedRun Cli(const std::wstring& arguments) { return RunCaptured(BesideTestProgram(L"quillmere-cli.exe"), arguments); }
+    // The test copy: what it removes is saved in the test program's own quarantine.
+    CapturedRun Cli(const std::wstring& arguments) {
+        return RunCaptured(BesideTestProgram(L"quillmere-cli-test.exe"), arguments);
+    }
     bool IeRegistered() { return RawRegistry::GetValue(HKEY_CURRENT_USER, kToolbar, kClsid, View::Default32).has_value(); }
 
     ShellStandIn shell_;
@@ -137,6 +141,44 @@ TEST_F(ScanCommandLineTest, TextForPeopleHelpAndUsageErrors) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_TRUE(IeRegistered());
     }
+}
+
+// The last run's header in restore --list: runs are listed oldest first.
+std::string LastRunLine(const std::string& list) {
+    std::istringstream lines(list);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') last = line;
+    }
+    return last;
+}
+
+TEST_F(ScanCommandLineTest, WhatARemovalSavedComesBackWithRestore) {
+    const CapturedRun removed = Cli(L"remove " + kClsid);
+    ASSERT_EQ(removed.exitCode, std::optional<DWORD>(0)) << removed.out << removed.err;
+    ASSERT_FALSE(IeRegistered());
+
+    const CapturedRun list = Cli(L"restore --list");
+    EXPECT_EQ(list.exitCode, std::optional<DWORD>(0)) << list.err;
+    const std::string header = LastRunLine(list.out);
+    EXPECT_NE(header.find("1 entry  (user)  not restored"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(header + "\n  CLI IE Bar\n"), std::string::npos) << list.out;
+    const std::string runId = header.substr(0, header.find(' '));
+
+    const CapturedRun restored = Cli(L"restore --last");
+    EXPECT_EQ(restored.exitCode, std::optional<DWORD>(0)) << restored.out << restored.err;
+    EXPECT_EQ(restored.out, "restored ie: CLI IE Bar\n");
+    EXPECT_TRUE(IeRegistered());
+    const std::string after = LastRunLine(Cli(L"restore --list").out);
+    EXPECT_EQ(after.rfind(runId, 0), 0u) << after;
+    EXPECT_EQ(after.substr(after.size() - std::min<std::size_t>(after.size(), 10)), "  restored") << after;
+
+    const CapturedRun purged = Cli(L"restore --purge " + XString::FromUtf8(runId));
+    EXPECT_EQ(purged.exitCode, std::optional<DWORD>(0)) << purged.out << purged.err;
+    EXPECT_EQ(Cli(L"restore --list").out.find(runId), std::string::npos);
+    const CapturedRun gone = Cli(L"restore " + XString::FromUtf8(runId));
+    EXPECT_EQ(gone.exitCode, std::optional<DWORD>(1));
+    EXPECT_NE(gone.err.find("no run " + runId), std::string::npos) << gone.err;
 }
 
 TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {

@@ -1,0 +1,36 @@
+#include "catalogue/QuarantineRunRules.h"
+
+#include "catalogue/RegistryPlans.h"
+
+namespace Quarantine {
+
+namespace {
+constexpr wchar_t kUninstallKeys[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+}
+
+Place PlaceOf(const PlanAction& action) noexcept {
+    if (action.root == PlanRoot::user) return Place::user;
+    if (action.root == PlanRoot::machine) return Place::machine;
+    return action.userRights ? Place::user : Place::machine;
+}
+
+Places RestorePlaces(TExtensionType kind, Place quarantine, const KindFolders& folders) {
+    Places places;
+    const PlanRoot root = quarantine == Place::user ? PlanRoot::user : PlanRoot::machine;
+    switch (kind) {
+        case ttIE: places.keys.push_back({root, kIeToolbarKey}); break;
+        case ttUninstaller:
+            places.keys.push_back({root, kUninstallKeys});
+            // A machine's entry may have its folder in program files; a
+            // user's, in the user's own folders.
+            places.folders = quarantine == Place::user ? folders.user : folders.machine;
+            break;
+        default:
+            // The browsers' kinds name their places when their removals save
+            // into the quarantine; until then nothing of theirs is restored.
+            break;
+    }
+    return places;
+}
+
+}  // namespace Quarantine
