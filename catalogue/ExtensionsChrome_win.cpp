@@ -11,6 +11,7 @@
 
 #include "catalogue/ChromeRules.h"
 #include "system/Logger.h"
+#include "system/RegistryPlaces_win.h"
 #include "system/OpenedFolder_win.h"
 #include "system/Sha256.h"
 #include "system/UserRights_win.h"
@@ -71,29 +72,32 @@ void ReplaceWholeFile(const OpenedFolder& folder, const std::wstring& name, cons
     }
 }
 
-// The machine's toolbar ids, by the view they are registered in.
-struct ToolbarKeys {
-    XRegistry::Names machine, machine64;
-};
-
-ToolbarKeys ReadMachineKeys(const ChromiumBrowser& browser) {
-    ToolbarKeys keys;
-    XRegistry::GetKeyNames(HKEY_LOCAL_MACHINE, browser.extensionsKey, keys.machine);
-    if (XSystem::Is64BitWindows()) XRegistry::GetKeyNames64(HKEY_LOCAL_MACHINE, browser.extensionsKey, keys.machine64);
-    return keys;
-}
-
 // What the log says a failure happened in: the source and its browser.
 std::wstring Where(const ChromiumBrowser& browser) {
     return L"GetChromiumExtensions(" + std::wstring(browser.name) + L"): ";
 }
 
+// The toolbar ids registered for a browser, by the place they are registered in.
+struct ToolbarKeys {
+    XRegistry::Names machine, machine64, user;
+};
+
+// The machine's registrations are read with the program's rights, the user's
+// with the user's.
+ToolbarKeys ReadToolbarKeys(const ChromiumBrowser& browser) {
+    ToolbarKeys keys;
+    RegistryPlaces::ForEach(RegistryPlaces::Use::read, Where(browser), [&](const RegistryPlaces::Place& place) {
+        XRegistry::Names& names = place.rights == UserRights::Place::User ? keys.user
+                                  : place.view64                          ? keys.machine64
+                                                                          : keys.machine;
+        XRegistry::GetKeyNames(place.root, browser.extensionsKey, names, place.view64);
+    });
+    return keys;
+}
+
+
 void DeleteMachineKey(const std::wstring& key, bool view64) {
-    if (view64) {
-        if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, true)) XRegistry::DeleteKey64(HKEY_LOCAL_MACHINE, key);
-    } else if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, false)) {
-        XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key);
-    }
+    if (XRegistry::KeyExists(HKEY_LOCAL_MACHINE, key, view64)) XRegistry::DeleteKey(HKEY_LOCAL_MACHINE, key, view64);
 }
 
 // The two settings files of a profile, the one Chrome keeps the extensions'
@@ -170,8 +174,8 @@ std::optional<ChromeRules::Preferences> ReadSettingsFile(const ChromiumBrowser& 
 // One profile's entries, appended to the list.
 // settingsFolder holds the profile's settings files: its own folder, or, for
 // the oldest Chrome, the Chrome folder above "User Data".
-void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser, const ToolbarKeys& machine,
-                 const XRegistry::Names& user, const std::wstring& profileFolder, const std::wstring& settingsFolder,
+void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser& browser, const ToolbarKeys& keys,
+                 const std::wstring& profileFolder, const std::wstring& settingsFolder,
                  const std::wstring& profileName) {
     const std::wstring preferencesFile = settingsFolder + L"Preferences";
     const std::wstring extensionsFolder = profileFolder + L"Extensions\\";
@@ -197,7 +201,7 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser&
 
     XRegistry::Names registryIds;
     if (toolbarsOnly) {
-        const XRegistry::Names* const sources[] = {&machine.machine, &machine.machine64, &user};
+        const XRegistry::Names* const sources[] = {&keys.machine, &keys.machine64, &keys.user};
         for (const XRegistry::Names* ids : sources) registryIds.insert(registryIds.end(), ids->begin(), ids->end());
     }
     // Each root resolved once, now, and kept by every entry made from it.
@@ -222,8 +226,8 @@ void ScanProfile(TExtensionList& list, bool toolbarsOnly, const ChromiumBrowser&
             // Only an id of Chrome's form ever names a key that is deleted (a
             // "\" or a NUL would cut the key's path to a parent).
             if (toolbarsOnly && ChromeRules::IsExtensionId(extension.id)) {
-                kept.machineKey = ChromeRules::ContainsId(machine.machine, extension.id);
-                kept.machineKey64 = ChromeRules::ContainsId(machine.machine64, extension.id);
+                kept.machineKey = ChromeRules::ContainsId(keys.machine, extension.id);
+                kept.machineKey64 = ChromeRules::ContainsId(keys.machine64, extension.id);
             }
             entry->Keep(std::move(kept));
             if (entry->ForAllUsers()) entry->Name += kForAllUsers;
@@ -423,9 +427,9 @@ void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const Chromi
         ChromeExtensionsFolder.clear();
         ChromePreferencesFile.clear();
     }
-    // The machine's registrations are read with the program's rights; the
-    // profile and the user's registrations with the user's.
-    const ToolbarKeys machine = ReadMachineKeys(browser);
+    // The registrations matter only to the toolbars' list.
+    const ToolbarKeys keys = toolbarsOnly ? ReadToolbarKeys(browser) : ToolbarKeys{};
+    // The profile is read with the user's rights.
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     const std::wstring local = XSystem::GetLocalAppDataFolder();
     if (FileRules::IsNetworkOrDevicePath(local)) return;
@@ -434,8 +438,6 @@ void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const Chromi
         NoteSkippedPlace(local);
         return;
     }
-    XRegistry::Names user;
-    if (toolbarsOnly) XRegistry::GetKeyNames(HKEY_CURRENT_USER, browser.extensionsKey, user);
 
     const std::wstring userData = local + browser.userData + L"\\";
     std::optional<std::vector<ChromeRules::Profile>> named;
@@ -470,7 +472,7 @@ void GetChromiumExtensions(TExtensionList& list, bool toolbarsOnly, const Chromi
             }
         }
         try {
-            ScanProfile(list, toolbarsOnly, browser, machine, user, folder, settingsFolder,
+            ScanProfile(list, toolbarsOnly, browser, keys, folder, settingsFolder,
                         profiles.size() > 1 ? profile.displayName : L"");
         } catch (...) {
             Logger::LogCaught(Where(browser) + folder + L": ");

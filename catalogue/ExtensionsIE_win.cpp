@@ -2,11 +2,11 @@
 
 #include "catalogue/QuarantineRun_win.h"
 #include "system/Logger.h"
+#include "system/RegistryPlaces_win.h"
 #include "system/RegistryRules.h"
 #include "system/XFile_win.h"
 #include "system/UserRights_win.h"
 #include "system/XRegistry_win.h"
-#include "system/XSystem_win.h"
 
 namespace {
 const std::wstring kClasses = L"SOFTWARE\\Classes\\CLSID\\";
@@ -50,15 +50,21 @@ RemovalPlan TIeExtension::PlanRemoval() {
     RegistryPlans::IeFacts facts;
     facts.id = ID;
     facts.name = Name;
-    facts.machine = XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, false);
-    facts.machine64 = XSystem::Is64BitWindows() && XRegistry::ValueExists(HKEY_LOCAL_MACHINE, kIeToolbarKey, ID, true);
-    {
-        // The user's own toolbar list is looked at as its change is made.
-        const UserRights::UserAccess access = UserRights::UserAccess::Now();
-        const UserRights::ActAsUser scope(access, access.ForChange(UserRights::Place::User));
-        facts.user = XRegistry::ValueExists(HKEY_CURRENT_USER, kIeToolbarKey, ID, false);
-        if (!scope.Allowed()) facts.userRefusal = UserRefusal(access);
-    }
+    // The user's own toolbar list is looked at as its change is made.
+    auto found = [&](const RegistryPlaces::Place& place) -> bool& {
+        if (place.rights == UserRights::Place::User) return facts.user;
+        return place.view64 ? facts.machine64 : facts.machine;
+    };
+    RegistryPlaces::ForEach(
+        RegistryPlaces::Use::change, L"TIeExtension::PlanRemoval",
+        [&](const RegistryPlaces::Place& place) {
+            found(place) = XRegistry::ValueExists(place.root, kIeToolbarKey, ID, place.view64);
+        },
+        [&](const RegistryPlaces::Place& place, const UserRights::UserAccess& access) {
+            // Still looked at, so that the removal says why the user's list stays.
+            found(place) = XRegistry::ValueExists(place.root, kIeToolbarKey, ID, place.view64);
+            facts.userRefusal = UserRefusal(access);
+        });
     return RegistryPlans::IePlan(facts);
 }
 
@@ -108,24 +114,13 @@ bool TIeExtension::Carry(const RemovalPlan& plan) {
 }
 
 void GetIeExtensions(TExtensionList& list, bool /*toolbarsOnly: every Internet Explorer toolbar is one*/) {
+    // The user's toolbars are listed with the user's rights.
     XRegistry::Names names;
-    XRegistry::Names more;
-    XRegistry::GetValueNames(HKEY_LOCAL_MACHINE, kIeToolbarKey, names);
-    if (XSystem::Is64BitWindows()) {
-        XRegistry::GetValueNames64(HKEY_LOCAL_MACHINE, kIeToolbarKey, more);
+    RegistryPlaces::ForEach(RegistryPlaces::Use::read, L"GetIeExtensions", [&](const RegistryPlaces::Place& place) {
+        XRegistry::Names more;
+        XRegistry::GetValueNames(place.root, kIeToolbarKey, more, place.view64);
         names.insert(names.end(), more.begin(), more.end());
-    }
-    {
-        // The user's toolbars are listed with the user's rights.
-        const UserRights::UserAccess access = UserRights::UserAccess::Now();
-        const UserRights::ActAsUser scope(access, access.ForUserKeysRead());
-        if (scope.Allowed()) {
-            XRegistry::GetValueNames(HKEY_CURRENT_USER, kIeToolbarKey, more);
-            names.insert(names.end(), more.begin(), more.end());
-        } else {
-            Logger::Log(L"GetIeExtensions: the user's toolbars are not read without the user's rights");
-        }
-    }
+    });
 
     for (const std::wstring& clsid : names) {
         if (clsid.empty()) continue;

@@ -10,6 +10,7 @@
 #include "catalogue/UninstallerRun_win.h"
 #include "system/Logger.h"
 #include "system/RegistryKeyReader_win.h"
+#include "system/RegistryPlaces_win.h"
 #include "system/RegistryRules.h"
 #include "system/UserRights_win.h"
 #include "system/XFile_win.h"
@@ -184,8 +185,7 @@ bool TUninstallerExtension::Carry(const RemovalPlan& plan, UninstallRules::Progr
             // The key goes only with the folder: it is all that tells of a folder left behind.
             if (!save()) continue;
             const HKEY root = action.root == PlanRoot::user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-            const bool deleted =
-                action.view64 ? XRegistry::DeleteKey64(root, action.path) : XRegistry::DeleteKey(root, action.path);
+            const bool deleted = XRegistry::DeleteKey(root, action.path, action.view64);
             if (!deleted) SetRemovalError(RightsFailureOnKey(root, action.path, action.view64));
         }
     }
@@ -218,11 +218,7 @@ void TUninstallerExtension::DeleteLeftFolder(const std::wstring& folder, UserRig
 
 void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbarsOnly) {
     XRegistry::Names subkeys;
-    if (view64) {
-        XRegistry::GetKeyNames64(root, kUninstallKey, subkeys);
-    } else {
-        XRegistry::GetKeyNames(root, kUninstallKey, subkeys);
-    }
+    XRegistry::GetKeyNames(root, kUninstallKey, subkeys, view64);
     // Each program's key is opened below the one open Uninstall key, not
     // from the root: a scan opens thousands of them. Should the Uninstall key
     // itself not open for reading, each is opened from the root as before.
@@ -260,15 +256,10 @@ void ScanUninstallKey(HKEY root, bool view64, TExtensionList& list, bool toolbar
 }
 
 void GetUninstallerExtensions(TExtensionList& list, bool toolbarsOnly) {
-    ScanUninstallKey(HKEY_LOCAL_MACHINE, false, list, toolbarsOnly);
-    if (XSystem::Is64BitWindows()) ScanUninstallKey(HKEY_LOCAL_MACHINE, true, list, toolbarsOnly);
     // The user's own entries are read with the user's rights: a key the user
     // wrote never has the program's rights read through it.
-    const UserRights::UserAccess access = UserRights::UserAccess::Now();
-    const UserRights::ActAsUser scope(access, access.ForUserKeysRead());
-    if (!scope.Allowed()) {
-        Logger::Log(L"GetUninstallerExtensions: the user's entries are not read without the user's rights");
-        return;
-    }
-    ScanUninstallKey(HKEY_CURRENT_USER, false, list, toolbarsOnly);
+    RegistryPlaces::ForEach(RegistryPlaces::Use::read, L"GetUninstallerExtensions",
+                            [&](const RegistryPlaces::Place& place) {
+                                ScanUninstallKey(place.root, place.view64, list, toolbarsOnly);
+                            });
 }

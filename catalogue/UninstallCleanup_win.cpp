@@ -8,6 +8,7 @@
 #include "catalogue/ExtensionsUninstaller_win.h"
 #include "system/FileHandles_win.h"
 #include "system/Handles_win.h"
+#include "system/RegistryPlaces_win.h"
 #include "system/SystemEnvironment_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
@@ -55,11 +56,7 @@ std::wstring RegisteredFolder(const std::wstring& value) {
 void AddOtherInstallFolders(HKEY root, bool view64, HKEY ownRoot, bool ownView64, const std::wstring& ownKey,
                             std::vector<std::wstring>& folders) {
     XRegistry::Names subkeys;
-    if (view64) {
-        XRegistry::GetKeyNames64(root, kUninstallKey, subkeys);
-    } else {
-        XRegistry::GetKeyNames(root, kUninstallKey, subkeys);
-    }
+    XRegistry::GetKeyNames(root, kUninstallKey, subkeys, view64);
     for (const std::wstring& subkey : subkeys) {
         const std::wstring key = kUninstallKey + subkey;
         if (root == ownRoot && view64 == ownView64 && key == ownKey) continue;
@@ -127,11 +124,12 @@ CleanupRules::Facts GatherCleanupFacts(const CleanupRoots& roots, HKEY root, boo
     for (const XFile::KeptRoot& folder : roots.programFiles) facts.programFiles.push_back(FactForm(folder));
     facts.appData = FactForm(roots.appData);
     facts.profile = roots.profile;
-    AddOtherInstallFolders(HKEY_LOCAL_MACHINE, false, root, view64, saveKey, facts.otherInstallFolders);
-    if (XSystem::Is64BitWindows()) {
-        AddOtherInstallFolders(HKEY_LOCAL_MACHINE, true, root, view64, saveKey, facts.otherInstallFolders);
+    // Read only to keep folders, in whatever rights the caller acts with: a
+    // place skipped for want of the user's rights would keep fewer.
+    for (const RegistryPlaces::Place& place : RegistryPlaces::kPlaces) {
+        if (!RegistryPlaces::Present(place)) continue;
+        AddOtherInstallFolders(place.root, place.view64, root, view64, saveKey, facts.otherInstallFolders);
     }
-    AddOtherInstallFolders(HKEY_CURRENT_USER, false, root, view64, saveKey, facts.otherInstallFolders);
     return facts;
 }
 

@@ -145,20 +145,12 @@ XRegistry::Root::Root(HKEY root) : FRoot(root) {
     }
 }
 
-int XRegistry::GetKeyNames(HKEY root, const std::wstring& path, Names& list) {
-    return List(root, path, false, ListKind::Keys, list);
+int XRegistry::GetKeyNames(HKEY root, const std::wstring& path, Names& list, bool view64) {
+    return List(root, path, view64, ListKind::Keys, list);
 }
 
-int XRegistry::GetKeyNames64(HKEY root, const std::wstring& path, Names& list) {
-    return List(root, path, true, ListKind::Keys, list);
-}
-
-int XRegistry::GetValueNames(HKEY root, const std::wstring& path, Names& list) {
-    return List(root, path, false, ListKind::Values, list);
-}
-
-int XRegistry::GetValueNames64(HKEY root, const std::wstring& path, Names& list) {
-    return List(root, path, true, ListKind::Values, list);
+int XRegistry::GetValueNames(HKEY root, const std::wstring& path, Names& list, bool view64) {
+    return List(root, path, view64, ListKind::Values, list);
 }
 
 // The reads open the key for the one value and close it again; the reader
@@ -222,15 +214,9 @@ bool XRegistry::DeleteValue(HKEY root, const std::wstring& path, const std::wstr
     return key && RegDeleteValueW(key.Get(), name.c_str()) == ERROR_SUCCESS;
 }
 
-bool XRegistry::DeleteKey(HKEY root, const std::wstring& path) {
-    if (KeyExists(root, path, false)) {
-        UniqueHKey key = Open(root, KeyPath(path), kDeleteAccess | kDefaultViewBits, REG_OPTION_OPEN_LINK);
-        if (key && DeleteOpenedTree(key.Get(), kDefaultViewBits, 0)) return true;
-    }
-    return DeleteKey64(root, path);
-}
+namespace {
 
-bool XRegistry::DeleteKey64(HKEY root, const std::wstring& path) {
+bool DeleteOneKey64(HKEY root, const std::wstring& path) {
     auto target = SplitForDelete64(path);
     if (!target) return false;
     UniqueHKey parent = Open(root, target->parent, Mask(kDeleteAccess, true));
@@ -250,4 +236,14 @@ bool XRegistry::DeleteKey64(HKEY root, const std::wstring& path) {
         return false;
     }
     return DeleteThroughHandle(key.Get());
+}
+
+}  // namespace
+
+bool XRegistry::DeleteKey(HKEY root, const std::wstring& path, bool view64) {
+    if (!view64 && KeyExists(root, path, false)) {
+        UniqueHKey key = Open(root, KeyPath(path), kDeleteAccess | kDefaultViewBits, REG_OPTION_OPEN_LINK);
+        if (key && DeleteOpenedTree(key.Get(), kDefaultViewBits, 0)) return true;
+    }
+    return DeleteOneKey64(root, path);
 }

@@ -20,10 +20,14 @@ public:
     using Names = std::vector<std::wstring>;
 
     // Listings clear the list, fill it and return its size.
-    static int GetKeyNames(HKEY root, const std::wstring& path, Names& list);
-    static int GetKeyNames64(HKEY root, const std::wstring& path, Names& list);
-    static int GetValueNames(HKEY root, const std::wstring& path, Names& list);
-    static int GetValueNames64(HKEY root, const std::wstring& path, Names& list);
+    static int GetKeyNames(HKEY root, const std::wstring& path, Names& list, bool view64 = false);
+    static int GetKeyNames64(HKEY root, const std::wstring& path, Names& list) {
+        return GetKeyNames(root, path, list, true);
+    }
+    static int GetValueNames(HKEY root, const std::wstring& path, Names& list, bool view64 = false);
+    static int GetValueNames64(HKEY root, const std::wstring& path, Names& list) {
+        return GetValueNames(root, path, list, true);
+    }
 
     static std::wstring ReadString(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
     static std::int32_t ReadInteger(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
@@ -36,11 +40,12 @@ public:
     static bool KeyExists(HKEY root, const std::wstring& path, bool view64);
     static bool ValueExists(HKEY root, const std::wstring& path, const std::wstring& name, bool view64);
 
-    // Deletes a key with its subtree in the default view, falling back to a
-    // single-key delete in the 64-bit view.
-    static bool DeleteKey(HKEY root, const std::wstring& path);
-    // Deletes one key without subkeys in the 64-bit view.
-    static bool DeleteKey64(HKEY root, const std::wstring& path);
+    // In the default view (view64 = false): deletes a key with its subtree,
+    // falling back to a single-key delete in the 64-bit view. In the 64-bit
+    // view: deletes one key without subkeys.
+    static bool DeleteKey(HKEY root, const std::wstring& path, bool view64);
+    static bool DeleteKey(HKEY root, const std::wstring& path) { return DeleteKey(root, path, false); }
+    static bool DeleteKey64(HKEY root, const std::wstring& path) { return DeleteKey(root, path, true); }
     // Deletes one value of a key in the default view; true when it is gone
     // by this call.
     static bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name);
