@@ -1,6 +1,7 @@
 #include "app/ToolbarListView_win.h"
 
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -32,8 +33,14 @@ UniqueFont DialogFont(bool bold) {
 
 }  // namespace
 
+TToolbarListView::~TToolbarListView() {
+    if (access_) access_->Detach();
+}
+
 void TToolbarListView::Attach(HWND list, int columnWidth) {
     list_ = list;
+    access_ = std::make_shared<TToolbarListAccess>(*this);
+    AnswerScreenReaders(list_, access_);
     const DWORD extended = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
     SetExtendedStyle(extended);
     LVCOLUMNW column{};
@@ -69,8 +76,10 @@ void TToolbarListView::AddDefaultPictures() {
 
 void TToolbarListView::AddGroups(const std::function<std::wstring(const ListGroup&)>& header) {
     if (!EnableGroupView(true)) Logger::Log(L"TToolbarListView.AddGroups: no group view");
+    std::map<int, std::wstring> headers;
     for (const ListGroup& group : ListGroups()) {
         std::wstring text = header(group);
+        headers[group.id] = text;
         LVGROUP item{};
         // Up to uAlign: the size every version of the common controls knows.
         item.cbSize = static_cast<UINT>(offsetof(LVGROUP, uAlign) + sizeof(item.uAlign));
@@ -83,6 +92,7 @@ void TToolbarListView::AddGroups(const std::function<std::wstring(const ListGrou
         if (InsertGroup(item) < 0)
             Logger::Log(L"TToolbarListView.AddGroups: LVM_INSERTGROUP fail " + text);
     }
+    if (access_) access_->SetHeaders(std::move(headers));
 }
 
 void TToolbarListView::BeginUpdate() { SetRedraw(false); }

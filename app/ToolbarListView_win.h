@@ -9,16 +9,19 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/ListPlan.h"
+#include "app/ToolbarListAccess_win.h"
 #include "catalogue/Extensions_win.h"
 #include "system/Handles_win.h"
 
 class TToolbarListView {
 public:
     TToolbarListView() = default;
+    ~TToolbarListView();
     TToolbarListView(const TToolbarListView&) = delete;
     TToolbarListView& operator=(const TToolbarListView&) = delete;
 
@@ -32,6 +35,10 @@ public:
     // it up: check boxes, grid lines, whole-row selection, its one column
     // `columnWidth` pixels wide, its image lists and the fonts of the rows' texts.
     void Attach(HWND list, int columnWidth);
+    // For screen readers, the list is named by the text of `label` (its caption).
+    void NameAfter(HWND label) {
+        if (access_) access_->SetNameLabel(label);
+    }
     // Its groups in display order, each with the header `header` gives it.
     void AddGroups(const std::function<std::wstring(const ListGroup&)>& header);
     HWND Handle() const noexcept { return list_; }
@@ -55,6 +62,8 @@ public:
     std::optional<int> Selected() const;
     std::optional<int> Focused() const;
     TExtension* Entry(int index) const;
+    // The row's rectangle in the control's client area.
+    bool GetItemRect(int index, RECT& rect) const;
 
     // The control's custom drawing: the name in bold and the description
     // under it, over a copy of the painted row. Answers the notification.
@@ -79,9 +88,11 @@ private:
     UINT GetItemState(int index, UINT mask) const;
     void SetItemState(int index, const LVITEMW& item) const;
     int GetNextItem(int start, UINT flags) const;
-    bool GetItemRect(int index, RECT& rect) const;
 
     HWND list_ = nullptr;
+    // What screen readers hear of the list; shared with the control's window,
+    // which may outlive this object by a moment.
+    std::shared_ptr<TToolbarListAccess> access_;
     UniqueImageList images_;
     UniqueFont nameFont_;
     UniqueFont descriptionFont_;

@@ -16,6 +16,7 @@
 #include "system/SystemLibrary_win.h"
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
+#include "ui/Accessible_win.h"
 #include "ui/Application_win.h"
 #include "ui/Label_win.h"
 #include "ui/MakerSettings.h"
@@ -274,6 +275,7 @@ void TForm1::CreateToolbarList() {
         return;
     }
     lvToolbarList_.Attach(list, Layout::kListColumnWidth);
+    lvToolbarList_.NameAfter(GetDlgItem(Handle(), kInfoLabel2));
     OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
         switch (header.code) {
             case NM_CUSTOMDRAW: return lvToolbarListAdvancedCustomDrawItem(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
@@ -305,6 +307,9 @@ void TForm1::CreateTooltips() {
         tool.lpszText = const_cast<wchar_t*>(tip.text);
         if (!SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
             Logger::Log(L"TForm1.CreateForm: no tooltip for " + std::wstring(tip.text));
+        // A picture alone: a screen reader says its tip.
+        const HWND button = reinterpret_cast<HWND>(tool.uId);
+        AnswerScreenReaders(button, PushButtonSource(button, tip.text));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "system/Handles_win.h"
+#include "ui/Accessible_win.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ HWND TLabels::Add(HWND parent, const TLabelSpec& spec, TFontCache& fonts) {
     if (entry.font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(entry.font), FALSE);
     FitToText(entry);
     labels_[spec.id] = entry;
+    if (spec.link) AnswerScreenReaders(control, LinkSource(control));
     return control;
 }
 

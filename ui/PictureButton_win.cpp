@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/Accessible_win.h"
 #include "ui/HoverRules.h"
 
 namespace {
@@ -27,6 +28,7 @@ TPictureButton::TPictureButton(HWND parent, const Spec& spec, UniqueBitmap norma
     params.id = spec.id;
     params.cursor = LoadCursorW(nullptr, IDC_HAND);
     if (!CreateHandle(params)) throw std::runtime_error("A picture button could not be created.");
+    AnswerScreenReaders(Handle(), PushButtonSource(Handle()));
 }
 
 void TPictureButton::SetHighlighted(bool highlighted) {

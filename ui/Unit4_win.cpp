@@ -7,6 +7,7 @@
 #include "system/Logger.h"
 #include "system/XRegistry_win.h"
 #include "system/XString.h"
+#include "ui/Accessible_win.h"
 #include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/MakerSettings.h"
@@ -112,12 +113,15 @@ TForm4::TForm4(const TLanguageFile& language) {
     check.width = kCheckSize;
     check.height = kCheckSize;
     check.style = BS_AUTOCHECKBOX | WS_TABSTOP;
-    AddControl(check);
+    const HWND box = AddControl(check);
     // A click on its text toggles the box, as on the box itself.
     TLabelSpec checkText = label(kCheckLabel, 160, 221, read(L"Message16", L"Do not show this window again"), small,
                                  DialogParts::kTextColour);
     checkText.link = true;
-    AddLabel(checkText);
+    const HWND boxText = AddLabel(checkText);
+    // For a screen reader both are the one check box, named by the text.
+    AnswerScreenReaders(box, CheckBoxSource(box, boxText));
+    AnswerScreenReaders(boxText, CheckBoxSource(box, boxText));
 
     // The notice ends before the address, whatever its length.
     TLabelSpec notice = label(kLabel07, kNoticeLeft, 252, std::wstring(MakerSettings::kPromotionNotice), small,

@@ -2,6 +2,7 @@
 // moves, their label, and their clicks reaching the handler of their ID.
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/AccessibleReader_win.h"
 #include "support/Bitmaps_win.h"
 #include "system/Handles_win.h"
 #include "ui/Application_win.h"
@@ -188,6 +190,36 @@ TEST(PictureButton, AClickReachesTheHandlerOfItsId) {
     }
     EXPECT_EQ(clicked, std::vector<int>{kButton1});
     EXPECT_TRUE(window.buttons[0]->Highlighted()) << "the mouse on its way lit it";
+}
+
+
+TEST(PictureButton, AScreenReaderHearsAPushButtonByItsLabelUnavailableWhileDisabled) {
+    ButtonWindow window;
+    std::vector<int> clicked;
+    window.OnCommand(kButton2, [&](UINT code) { if (code == BN_CLICKED) clicked.push_back(kButton2); });
+    const AccessibleReader reader(window.buttons[1]->Handle());
+    ASSERT_TRUE(reader.Ok());
+    EXPECT_EQ(reader.Role(), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(reader.Name(), L"No");
+    EXPECT_EQ(reader.State() & STATE_SYSTEM_UNAVAILABLE, 0);
+
+    // Its default action is a click, posted as the mouse's is.
+    EXPECT_EQ(reader.DoDefaultAction(), S_OK);
+    for (int round = 0; round < 100 && clicked.empty(); ++round) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        TApplication::Instance().ProcessMessages();
+    }
+    EXPECT_EQ(clicked, std::vector<int>{kButton2});
+
+    EnableWindow(window.buttons[1]->Handle(), FALSE);
+    EXPECT_NE(reader.State() & STATE_SYSTEM_UNAVAILABLE, 0);
+    EXPECT_NE(reader.DoDefaultAction(), S_OK) << "a disabled button does nothing";
+    SetWindowTextW(window.buttons[1]->Handle(), L"Later");
+    EXPECT_EQ(reader.Name(), L"Later") << "the name follows the label";
+
+    // Once its window is gone, an object a reader kept says so.
+    window.buttons[1].reset();
+    EXPECT_EQ(reader.Role(), -1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with the one registry value it may write.
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/AccessibleReader_win.h"
 #include "support/DialogTest_win.h"
 #include "support/RawRegistry_win.h"
 #include "ui/DialogParts_win.h"
@@ -161,6 +163,26 @@ TEST_F(PromotionWindow, CloseWithTheBoxTickedWritesFalseAndEscWritesNothing) {
             EXPECT_EQ(*reinterpret_cast<const DWORD*>(value->data.data()), *c.written);
         }
     }
+}
+
+TEST_F(PromotionWindow, AScreenReaderHearsOneCheckBoxNamedByItsTextWithItsState) {
+    TForm4 window(OwnLanguage());
+    const HWND hwnd = window.Handle();
+    // The box and the text beside it are the one check box.
+    for (const int id : {TForm4::kCheck1, TForm4::kCheckLabel}) {
+        SCOPED_TRACE(id);
+        const AccessibleReader reader(Control(hwnd, id));
+        ASSERT_TRUE(reader.Ok());
+        EXPECT_EQ(reader.Role(), ROLE_SYSTEM_CHECKBUTTON);
+        EXPECT_EQ(reader.Name(), L"Do not show this window again");
+        const bool ticked = Ticked(window);
+        EXPECT_EQ((reader.State() & STATE_SYSTEM_CHECKED) != 0, ticked);
+        SendMessageW(Control(hwnd, TForm4::kCheck1), BM_CLICK, 0, 0);
+        EXPECT_EQ((reader.State() & STATE_SYSTEM_CHECKED) != 0, !ticked);
+    }
+    const AccessibleReader link(Control(hwnd, TForm4::kLabel03));
+    EXPECT_EQ(link.Role(), ROLE_SYSTEM_LINK);
+    EXPECT_EQ(link.Name(), TextOf(hwnd, TForm4::kLabel03));
 }
 
 TEST_F(PromotionWindow, ItsLinksOpenTheProductThePurchaseAndTheMakersPages) {
