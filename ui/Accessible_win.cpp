@@ -226,6 +226,8 @@ private:
 };
 
 constexpr UINT_PTR kSubclassId = 0x51a11;
+// Where a control keeps its source, so a second call finds the first.
+constexpr wchar_t kSourceProperty[] = L"QuillmereAccessibleSource";
 
 LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* source = reinterpret_cast<std::shared_ptr<TAccessibleSource>*>(data);
@@ -237,6 +239,7 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         Logger::Log(L"AnswerScreenReaders: LresultFromObject failed: " + std::to_wstring(answer));
     } else if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(window, Answer, kSubclassId);
+        RemovePropW(window, kSourceProperty);
         delete source;
     }
     return DefSubclassProc(window, message, wParam, lParam);
@@ -329,16 +332,18 @@ private:
 
 void AnswerScreenReaders(HWND control, std::shared_ptr<TAccessibleSource> source) {
     if (!control || !source) return;
-    DWORD_PTR previous = 0;
-    const bool had = GetWindowSubclass(control, Answer, kSubclassId, &previous) != FALSE;
-    auto* kept = new std::shared_ptr<TAccessibleSource>(std::move(source));
-    if (!SetWindowSubclass(control, Answer, kSubclassId, reinterpret_cast<DWORD_PTR>(kept))) {
-        delete kept;
-        Logger::Log(L"AnswerScreenReaders: the control cannot be subclassed");
+    // A second source for one control takes the first one's place.
+    if (auto* kept = static_cast<std::shared_ptr<TAccessibleSource>*>(GetPropW(control, kSourceProperty))) {
+        *kept = std::move(source);
         return;
     }
-    // A second source for one control takes the first one's place.
-    if (had) delete reinterpret_cast<std::shared_ptr<TAccessibleSource>*>(previous);
+    auto* kept = new std::shared_ptr<TAccessibleSource>(std::move(source));
+    if (!SetPropW(control, kSourceProperty, kept) ||
+        !SetWindowSubclass(control, Answer, kSubclassId, reinterpret_cast<DWORD_PTR>(kept))) {
+        RemovePropW(control, kSourceProperty);
+        delete kept;
+        Logger::Log(L"AnswerScreenReaders: the control cannot be subclassed");
+    }
 }
 
 std::shared_ptr<TAccessibleSource> PushButtonSource(HWND button, std::wstring name) {

@@ -35,7 +35,7 @@ public:
     // focus is elsewhere.
     virtual long Focus() const { return -1; }
     // Does what the item's default action says; false when it has none.
-    virtual bool DoDefaultAction(long child) { return false; }
+    virtual bool DoDefaultAction(long /*child*/) { return false; }
 };
 
 // From now until the control's window is destroyed, screen readers asking
