@@ -29,7 +29,7 @@ HWND WaitForOther(const MainWindowRun& run) {
 }
 
 TEST_F(MainWindowDialogsTest, AboutTwiceShowsTwoWindowsOneAfterTheOther) {
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     ASSERT_TRUE(run.Window());
     HWND first = nullptr;
     for (int click = 0; click < 2; ++click) {
@@ -53,7 +53,7 @@ TEST_F(MainWindowDialogsTest, AboutTwiceShowsTwoWindowsOneAfterTheOther) {
 
 TEST_F(MainWindowDialogsTest, CloseShowsThePromotionOnlyWhenTheProductAsksForIt) {
     places_.Seed().ForeignValue(HKEY_CURRENT_USER, kProductKey, kShowAds, DWORD{1}, View::Default32);
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     HWND main = run.Window();
     ASSERT_TRUE(main);
     Click(run.Control(TForm1::kButton2));
@@ -87,7 +87,7 @@ BOOL CALLBACK CountHiddenOwned(HWND hwnd, LPARAM param) {
 }
 
 TEST_F(MainWindowDialogsTest, TheInformationAndConfirmationWindowsWaitHiddenFromTheStart) {
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     ASSERT_TRUE(run.Window());
     HiddenOwned seen{run.Window(), 0};
     EnumWindows(&CountHiddenOwned, reinterpret_cast<LPARAM>(&seen));

@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     HWND window = run.Window();
     ASSERT_TRUE(window);
 
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, SitsCentredInItsShapeWithEveryControlInPlace) {
 }
 
 TEST_F(MainWindowTest, TheTitleBandLeftOfTheTopButtonsDragsTheWindow) {
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     HWND window = run.Window();
     ASSERT_TRUE(window);
     RECT bounds{};
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, ButtonsLightUnderTheMouseAndGoBackOverTheBackground) {
     // A toolbar to find: an empty scan would turn the Uninstall button off.
     places_.Seed().Key(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QMTest Hover Toolbar",
                        View::Default32, {{L"DisplayName", L"QMTest Hover Toolbar"}, {L"UninstallString", L"c:\\none.exe"}});
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     ASSERT_TRUE(IsWindowEnabled(run.Control(TForm1::kButton1)));
     HWND window = run.Window();
     ASSERT_TRUE(window);
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, ButtonsLightUnderTheMouseAndGoBackOverTheBackground) {
 }
 
 TEST_F(MainWindowTest, StartUpWritesTheLayersValueAndThePromotionDefaultOnce) {
-    const std::wstring program = BesideTestProgram(L"quillmere.exe");
+    const std::wstring program = ProgramUnderTest();
     {
         MainWindowRun run(program);
         ASSERT_TRUE(run.Window());
@@ -272,7 +272,7 @@ class MainWindowTextsTest : public MainWindowTest {
 protected:
     std::wstring ProgramWith(const std::vector<std::pair<std::wstring, std::wstring>>& files) {
         const std::wstring copy = folder_.Str() + L"\\quillmere.exe";
-        EXPECT_TRUE(CopyFileW(BesideTestProgram(L"quillmere.exe").c_str(), copy.c_str(), TRUE));
+        EXPECT_TRUE(CopyFileW(ProgramUnderTest().c_str(), copy.c_str(), TRUE));
         for (const auto& [name, text] : files) WriteUnicodeIni(folder_.Path() / name, text);
         return places_.Program(copy);
     }
@@ -306,7 +306,7 @@ TEST_F(MainWindowTextsTest, CaptionsComeFromTheChosenFileOrTheirDefaults) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         const std::wstring copy = folder.Str() + L"\\quillmere.exe";
-        ASSERT_TRUE(CopyFileW(BesideTestProgram(L"quillmere.exe").c_str(), copy.c_str(), TRUE));
+        ASSERT_TRUE(CopyFileW(ProgramUnderTest().c_str(), copy.c_str(), TRUE));
         places_.Program(copy);
         if (c.files) {
             WriteUnicodeIni(folder.Path() / L"English.ini", english);
@@ -335,7 +335,7 @@ TEST_F(MainWindowTextsTest, AnEmptyValueGivesAnEmptyCaption) {
 
 TEST_F(MainWindowTest, GermanShippedFileGivesGermanCaptions) {
     places_.Seed().ForeignValue(HKEY_CURRENT_USER, kCompanyKey, L"Language", DWORD{2}, View::Default32);
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     ASSERT_TRUE(run.Window());
     EXPECT_EQ(run.Text(TForm1::kButton1), L"Entfernen");
     EXPECT_EQ(run.Text(TForm1::kButton2), L"Schließen");
@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, GermanShippedFileGivesGermanCaptions) {
 TEST_F(MainWindowTest, CloseWithoutThePromotionEndsTheProgram) {
     for (int id : {TForm1::kButton2, TForm1::kTopButton3}) {
         SCOPED_TRACE(id);
-        MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+        MainWindowRun run(ProgramUnderTest());
         ASSERT_TRUE(run.Window());
         Click(run.Control(id));
         EXPECT_EQ(run.Process().WaitForExit(10000), std::optional<DWORD>(0));
@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, CloseWithoutThePromotionEndsTheProgram) {
 }
 
 TEST_F(MainWindowTest, MinimizeKeepsTheTaskbarButton) {
-    MainWindowRun run(BesideTestProgram(L"quillmere.exe"));
+    MainWindowRun run(ProgramUnderTest());
     HWND window = run.Window();
     ASSERT_TRUE(window);
     Click(run.Control(TForm1::kTopButton2));

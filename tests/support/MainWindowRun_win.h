@@ -26,6 +26,11 @@ inline const wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVe
 inline const wchar_t kShowAds[] = L"ShowTessalineAds";
 inline constexpr DWORD kStartTimeoutMs = 20000;
 
+// The window program as the tests start it: the program's own sources, with
+// its quarantine where the test program points it, so no removal or undo of
+// one test is seen by another (see support/QuarantineTestCopy_win.cpp).
+inline std::wstring ProgramUnderTest() { return BesideTestProgram(L"quillmere-test.exe"); }
+
 // A UTF-16LE file with a byte-order mark, the form the shipped files have.
 inline void WriteUnicodeIni(const std::filesystem::path& file, const std::wstring& text) {
     std::ofstream out(file, std::ios::binary);
@@ -168,7 +173,7 @@ public:
         seed_.AbsentValue(HKEY_CURRENT_USER, kProductKey, kShowAds, RawRegistry::View::Default32);
         seed_.AbsentValue(HKEY_CURRENT_USER, kCompanyKey, L"Language", RawRegistry::View::Default32);
         seed_.Place(HKEY_CURRENT_USER, kLayersKey, RawRegistry::View::Default32);
-        Program(BesideTestProgram(L"quillmere.exe"));
+        Program(ProgramUnderTest());
     }
     ~ProgramPlaces() { SetEnvironmentVariableW(L"QUILLMERE_REPORT_URL", nullptr); }
     ProgramPlaces(const ProgramPlaces&) = delete;

@@ -219,7 +219,7 @@ protected:
 
     // The program up with its first scan done.
     void Start() {
-        run_ = std::make_unique<MainWindowRun>(BesideTestProgram(L"quillmere.exe"));
+        run_ = std::make_unique<MainWindowRun>(ProgramUnderTest());
         ASSERT_TRUE(run_->Window());
         ASSERT_TRUE(run_->WaitForScan(kWaitMs)) << "the first scan did not end";
         list_ = std::make_unique<RemoteListView>(run_->Control(TForm1::kLvToolbarList));
