@@ -24,6 +24,8 @@ inline constexpr Place kInfoLabel2{19, 141, 0, 0};
 inline constexpr Place kToolbarList{19, 161, 599, 417};
 inline constexpr Place kLabel1{18, 584, 0, 0};
 inline constexpr Place kLabel2{73, 584, 0, 0};
+// Right-aligned at the list's right edge.
+inline constexpr Place kUndoLabel{418, 584, 200, 0};
 inline constexpr Place kButton1{190, 616, 116, 26};
 inline constexpr Place kButton2{334, 616, 116, 26};
 inline constexpr Place kTopButton1{570, 2, 22, 21};

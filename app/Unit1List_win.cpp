@@ -35,6 +35,7 @@ void TForm1::GetUninstallList() {
     }
     SetLabelText(kInfoLabel2, TotalCaption(BrowserToolbars.size()));
     SetUninstallEnabled(!BrowserToolbars.empty());
+    RefreshUndo();
 }
 
 void TForm1::Label1Click() {

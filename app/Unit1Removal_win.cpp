@@ -86,25 +86,29 @@ bool TForm1::AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrow
 }
 
 // One flow at a time: a press while one runs starts nothing, and a close
-// meanwhile waits for its end (or ends it, while nothing is removed yet).
-void TForm1::Button1Click() {
+// meanwhile waits for its end (or ends it, while nothing is changed yet).
+void TForm1::RunFlow(const std::function<FlowEnd()>& run, const std::function<void()>& showEnd) {
     if (flow_.Request(FlowRequest::uninstall) != FlowAnswer::run) return;
     std::exception_ptr error;
     FlowEnd end = FlowEnd::failed;
-    std::vector<RemovalOutcome> outcomes;
     try {
-        end = RunRemovalFlow(outcomes);
+        end = run();
     } catch (...) {
         error = std::current_exception();
     }
     flow_.Enter(FlowStage::finishing);
     if (error) TApplication::Instance().HandleException(error);
-    if (ShowsCompletion(end)) ShowCompletion(outcomes);
+    if (ShowsCompletion(end)) showEnd();
     if (RescansAfter(end, flow_.CloseHeld())) GetUninstallList();
     if (const std::optional<FlowRequest> close = flow_.Done()) {
         if (*close == FlowRequest::closeCommand) Button2Click();
         else Close();
     }
+}
+
+void TForm1::Button1Click() {
+    std::vector<RemovalOutcome> outcomes;
+    RunFlow([&] { return RunRemovalFlow(outcomes); }, [&] { ShowCompletion(outcomes); });
 }
 
 FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {

@@ -103,6 +103,7 @@ void TForm1::CreateForm() {
     SetWindowTextW(buttons_[1]->Handle(), caption(Settings::kCloseCaption).c_str());
     SetLabelText(kLabel1, caption(Settings::kSelectAllCaption));
     SetLabelText(kLabel2, caption(Settings::kDeselectAllCaption));
+    SetLabelText(kUndoLabel, language_->ReadString(L"General", L"UndoLastRemoval", L"Undo last removal"));
     lvToolbarList_.AddGroups([this](const ListGroup& group) {
         return language_->ReadString(kGroupsSection, group.key, group.header);
     });
@@ -189,6 +190,11 @@ void TForm1::CreateControls() {
     TLabelSpec selectNone = label(kLabel2, Layout::kLabel2, L"Select none", Layout::LinkFont());
     selectNone.link = true;
     AddLabel(selectNone);
+    // Shown only while there is a removal to undo (RefreshUndo).
+    TLabelSpec undo = label(kUndoLabel, Layout::kUndoLabel, L"Undo last removal", Layout::LinkFont());
+    undo.link = true;
+    undo.align = TLabelSpec::Align::right;
+    ShowWindow(AddLabel(undo), SW_HIDE);
 
     const Layout::Place b1 = Layout::kButton1, b2 = Layout::kButton2;
     AddPictureButton(kButton1, b1.x, b1.y, b1.width, b1.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
@@ -220,6 +226,7 @@ void TForm1::CreateControls() {
     OnCommand(kPromoLabel2, linkClicked([this] { PromoLabel2Click(); }));
     OnCommand(kLabel1, linkClicked([this] { Label1Click(); }));
     OnCommand(kLabel2, linkClicked([this] { Label2Click(); }));
+    OnCommand(kUndoLabel, linkClicked([this] { UndoClick(); }));
 }
 
 // The three parts of the promotion line read as one sentence: the link stays

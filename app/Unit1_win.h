@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ public:
     static constexpr int kTopButton1 = 1013;
     static constexpr int kTopButton2 = 1014;
     static constexpr int kTopButton3 = 1015;
+    static constexpr int kUndoLabel = 1016;
 
     static constexpr UINT_PTR kTimer1 = 1;
     static constexpr UINT kTimer1Interval = 100;
@@ -114,12 +116,20 @@ private:
     void Label2Click();
     void lvToolbarListDblClick();
     LRESULT lvToolbarListAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
+    // One flow at a time, removal or undo: `run` goes through it, `showEnd`
+    // shows its end message.
+    void RunFlow(const std::function<FlowEnd()>& run, const std::function<void()>& showEnd);
     // The removal flow of the checked entries (Uninstall and double click).
     void Button1Click();
     FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes);
     void ShowCompletion(const std::vector<RemovalOutcome>& outcomes);
     std::vector<TExtensionType> CheckedKinds() const;
     bool AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrowser>& held);
+    // The undo of the last removal: its link shows while the quarantine holds
+    // a removal not yet put back.
+    void RefreshUndo();
+    void UndoClick();
+    FlowEnd RunUndoFlow(std::wstring& message);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;

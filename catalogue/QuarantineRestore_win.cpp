@@ -164,11 +164,14 @@ std::vector<RunListing> ListRuns() {
             FindClose(search);
             for (const std::string& id : ids) {
                 const ReadRun run = Open(place, id);
-                RunListing listing{id, {}, place, {}, false, run.error};
+                RunListing listing{id, {}, place, {}, {}, false, run.error};
                 if (run.manifest) {
                     listing.time = run.manifest->time;
                     listing.restored = run.manifest->restored;
-                    for (const Entry& entry : run.manifest->entries) listing.entries.push_back(entry.name);
+                    for (const Entry& entry : run.manifest->entries) {
+                        listing.entries.push_back(entry.name);
+                        listing.kinds.push_back(entry.kind);
+                    }
                 }
                 runs.push_back(std::move(listing));
             }

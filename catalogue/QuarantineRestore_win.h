@@ -19,6 +19,7 @@ struct RunListing {
     Moment time;
     Place place = Place::machine;
     std::vector<std::wstring> entries;  // the entries' names
+    std::vector<TExtensionType> kinds;  // their kinds, in the same order
     bool restored = false;
     std::wstring error;  // a run whose manifest cannot be read: why
 };

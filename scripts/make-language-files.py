@@ -92,6 +92,44 @@ TEXTS = [
     ]),
     # The list's group headers. The browsers keep their product names in every
     # language; the programs registered for uninstall are named in each.
+    # The window's undo of the last removal: its link beside "Select all" and
+    # "Deselect all" (200 pixels, right-aligned at the list's edge), its
+    # question, the wait window's text and the end messages.
+    ("General", "UndoLastRemoval", [
+        "Undo last removal",
+        "Letzte Entfernung rückgängig",
+        "Annuler la dernière suppression",
+        "Deshacer la última eliminación",
+        "Annulla l'ultima rimozione",
+    ]),
+    ("General", "UndoQuestion", [
+        "Put back the entries of the last removal?",
+        "Die zuletzt entfernten Einträge wiederherstellen?",
+        "Rétablir les entrées de la dernière suppression ?",
+        "¿Restaurar las entradas de la última eliminación?",
+        "Ripristinare le voci dell'ultima rimozione?",
+    ]),
+    ("General", "Restoring", [
+        "Putting the entries back...",
+        "Einträge werden wiederhergestellt...",
+        "Rétablissement des entrées...",
+        "Restaurando las entradas...",
+        "Ripristino delle voci in corso...",
+    ]),
+    ("General", "Restored", [
+        "The entries of the last removal are back.",
+        "Die zuletzt entfernten Einträge sind wiederhergestellt.",
+        "Les entrées de la dernière suppression sont rétablies.",
+        "Las entradas de la última eliminación se han restaurado.",
+        "Le voci dell'ultima rimozione sono state ripristinate.",
+    ]),
+    ("General", "NotRestored", [
+        "Not everything could be put back:",
+        "Nicht alles ließ sich wiederherstellen:",
+        "Tout n'a pas pu être rétabli :",
+        "No se pudo restaurar todo:",
+        "Non è stato possibile ripristinare tutto:",
+    ]),
     ("Groups", "Uninstaller", ["Uninstaller", "Programme", "Programmes", "Programas", "Programmi"]),
     ("Groups", "InternetExplorer", ["Internet Explorer"] * 5),
     ("Groups", "GoogleChrome", ["Google Chrome"] * 5),

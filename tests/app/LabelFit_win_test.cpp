@@ -58,6 +58,10 @@ std::vector<Room> Rooms() {
         {"main: Label1", L"General", L"SelectAll", Layout::LinkFont(), Layout::kLabel2.x - Layout::kLabel1.x - 3, 0},
         // Up to the Uninstall button's column.
         {"main: Label2", L"General", L"DeSelectAll", Layout::LinkFont(), Layout::kButton1.x - Layout::kLabel2.x, 0},
+        // Its own width, right-aligned at the list's edge.
+        {"main: UndoLabel", L"General", L"UndoLastRemoval", Layout::LinkFont(), Layout::kUndoLabel.width, 0},
+        {"confirmation: undo question", L"General", L"UndoQuestion", Arial(13, true), 300, 80},
+        {"information: undone", L"General", L"Restored", Arial(13, true), 300, 80},
         {"information: ActionLabel", L"Messages", L"Information", Verdana(12), 350 - 24 - 8, 0},
         {"information: InfoLabel", L"General", L"Completed", Arial(13, true), 300, 80},
         {"information: Button1Label", L"Buttons", L"Ok", Layout::ButtonFont(), buttonLabel, 0},
