@@ -6,6 +6,7 @@
 
 #include "catalogue/ChromeProfiles.h"
 #include "catalogue/ChromeSettingsEdit.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "system/FileHandles_win.h"
 #include "system/FileRules.h"
 
@@ -313,7 +314,24 @@ TChromeExtension::Carried TChromeExtension::Carry(const RemovalPlan& plan, bool&
     const std::wstring& where = FPlaces.profileFolder.path;
     // Opened once, at the first edit, and held for the others.
     std::optional<OpenedFolder> folder;
-    for (const PlanAction& action : plan.actions) {
+    // Everything a removal deletes or edits is saved first: a quarantine
+    // that cannot be used stops it before anything is done, and an action
+    // whose save failed is not carried out.
+    Quarantine::Using run;
+    if (std::wstring refusal = run->Ready(plan); !refusal.empty()) {
+        Logger::Log(L"TChromeExtension.Remove: nothing removed: " + refusal);
+        Refuse(ERROR_CANNOT_MAKE, std::move(refusal));
+        return Carried::failed;
+    }
+    auto unsaved = [&](std::size_t index) {
+        std::wstring failure = run->Save(plan, index);
+        if (!failure.empty()) Refuse(ERROR_CANNOT_MAKE, failure);
+        return !failure.empty();
+    };
+    for (std::size_t index = 0; index < plan.actions.size(); ++index) {
+        const PlanAction& action = plan.actions[index];
+        // An edit is saved once its file is known to hold the bytes it was planned from.
+        if (action.type != PlanActionType::editFile && unsaved(index)) return Carried::failed;
         const UserRights::ActAsUser scope(
             access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
         if (!scope.Allowed()) {
@@ -342,6 +360,7 @@ TChromeExtension::Carried TChromeExtension::Carry(const RemovalPlan& plan, bool&
                 return Carried::stale;  // the same bytes read as before cannot fail; planned again all the same
             }
             if (edit.members != action.members) return Carried::stale;
+            if (unsaved(index)) return Carried::failed;
             if (ChromeRemovalSteps::afterPreferencesRead) ChromeRemovalSteps::afterPreferencesRead();
             try {
                 ReplaceWholeFile(*folder, name, action.path, edit.bytes);

@@ -11,6 +11,7 @@
 #include "catalogue/FirefoxWebExtensions_win.h"
 #include "catalogue/FirefoxZip_win.h"
 #include "catalogue/PackedItems.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "system/FileRules.h"
 #include "system/Logger.h"
 #include "system/UniqueResource.h"
@@ -384,7 +385,21 @@ bool TFirefoxExtension::Remove() {
 bool TFirefoxExtension::Carry(const RemovalPlan& plan, const std::wstring& registeredRoot) {
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
     bool gone = false;
-    for (const PlanAction& action : plan.actions) {
+    // Everything a removal deletes is saved first: a quarantine that cannot
+    // be used stops it before anything is deleted, and an action whose save
+    // failed is not carried out.
+    Quarantine::Using run;
+    if (std::wstring refusal = run->Ready(plan); !refusal.empty()) {
+        Logger::Log(L"TFirefoxExtension.Remove: nothing removed: " + refusal);
+        Refuse(ERROR_CANNOT_MAKE, std::move(refusal));
+        return false;
+    }
+    for (std::size_t index = 0; index < plan.actions.size(); ++index) {
+        const PlanAction& action = plan.actions[index];
+        if (std::wstring unsaved = run->Save(plan, index); !unsaved.empty()) {
+            Refuse(ERROR_CANNOT_MAKE, std::move(unsaved));
+            return false;
+        }
         const UserRights::ActAsUser scope(
             access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
         if (!scope.Allowed()) {

@@ -13,6 +13,7 @@
 
 #include "catalogue/BrowserRemovalPlans.h"
 #include "catalogue/Extensions_win.h"
+#include "catalogue/FirefoxRules.h"
 #include "system/XFile_win.h"
 
 // A manifest that exists but cannot be read. A profile's add-on that raises it
@@ -135,4 +136,4 @@ std::optional<std::vector<std::uint8_t>> ReadPackedAddOn(const std::wstring& pat
 // the older kind; no de-duplication.
 void GetFirefoxExtensions(TExtensionList& list, bool toolbarsOnly);
 
-inline constexpr wchar_t kFirefoxExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";
+inline constexpr const wchar_t* kFirefoxExtensionsKey = FirefoxRules::kExtensionsKey;

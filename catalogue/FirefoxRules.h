@@ -15,6 +15,10 @@
 
 namespace FirefoxRules {
 
+// The key, under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, whose values name
+// add-ons that other programs installed.
+inline constexpr wchar_t kExtensionsKey[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";
+
 // Lower-casing as the system does it; here it must keep the length, because
 // values are found in the lower-cased text and cut from the original at the
 // same positions.

@@ -16,6 +16,7 @@
 #include "catalogue/FirefoxAddonsEdit.h"
 #include "catalogue/FirefoxRules.h"
 #include "catalogue/FirefoxToolbar.h"
+#include "catalogue/QuarantineRun_win.h"
 #include "catalogue/WebExtensionManifest.h"
 #include "catalogue/ZipReader.h"
 #include "system/FileRules.h"
@@ -320,7 +321,24 @@ RemovalPlan TWebExtension::PlanRemoval() { return Plan().plan; }
 
 TWebExtension::Carried TWebExtension::Carry(const RemovalPlan& plan) {
     const UserRights::UserAccess access = UserRights::UserAccess::Now();
-    for (const PlanAction& action : plan.actions) {
+    // Everything a removal deletes or edits is saved first: a quarantine
+    // that cannot be used stops it before anything is done, and an action
+    // whose save failed is not carried out.
+    Quarantine::Using run;
+    if (std::wstring refusal = run->Ready(plan); !refusal.empty()) {
+        Logger::Log(L"TWebExtension.Remove: nothing removed: " + refusal);
+        Refuse(ERROR_CANNOT_MAKE, std::move(refusal));
+        return Carried::failed;
+    }
+    auto unsaved = [&](std::size_t index) {
+        std::wstring failure = run->Save(plan, index);
+        if (!failure.empty()) Refuse(ERROR_CANNOT_MAKE, failure);
+        return !failure.empty();
+    };
+    for (std::size_t index = 0; index < plan.actions.size(); ++index) {
+        const PlanAction& action = plan.actions[index];
+        // An edit is saved once its file is known to hold the bytes it was planned from.
+        if (action.type != PlanActionType::editFile && unsaved(index)) return Carried::failed;
         const UserRights::ActAsUser scope(
             access, access.ForChange(action.userRights ? UserRights::Place::User : UserRights::Place::Machine));
         if (!scope.Allowed()) {
@@ -366,6 +384,7 @@ TWebExtension::Carried TWebExtension::Carry(const RemovalPlan& plan) {
                 return Carried::stale;
             }
             if (edit.members != action.members) return Carried::stale;
+            if (unsaved(index)) return Carried::failed;
             if (!folder.CanWrite(kExtensionsJson) ||
                 folder.Replace(kExtensionsJson, edit.bytes) != XFile::ReplaceOutcome::Replaced) {
                 Refuse(ERROR_WRITE_FAULT, L"cannot write " + action.path);

@@ -129,15 +129,16 @@ void WriteAction(Writer& writer, const Action& item) {
     writer.Bool(a.userRights);
     writer.Key("afterUninstaller");
     writer.Bool(a.afterUninstaller);
-    if (item.saved) {
-        writer.Key("saved");
+    for (const auto& [key, saved] : {std::pair{"saved", &item.saved}, std::pair{"savedMembers", &item.members}}) {
+        if (!*saved) continue;
+        writer.Key(key);
         writer.StartObject();
         writer.Key("file");
-        Wide(writer, item.saved->file);
+        Wide(writer, (*saved)->file);
         writer.Key("size");
-        writer.Uint64(item.saved->size);
+        writer.Uint64((*saved)->size);
         writer.Key("sha256");
-        Text(writer, item.saved->sha256);
+        Text(writer, (*saved)->sha256);
         writer.EndObject();
     }
     writer.EndObject();
@@ -217,22 +218,30 @@ public:
         if (!hash || !hash->IsString()) return Fail("an action's hash is missing");
         a.hash.assign(hash->GetString(), hash->GetStringLength());
         if (!a.hash.empty() && !IsSha256(a.hash)) return Fail("an action's hash is not 64 hex digits");
-        if (const auto* saved = JsonReading::LastMember(&object, "saved")) {
-            if (!saved->IsObject()) return Fail("what was saved is not an object");
-            Saved s;
-            if (!Wide(*saved, "file", s.file)) return false;
-            if (!IsPlainStoredName(s.file)) return Fail("a saved file's name is not a plain name");
-            if (s.file != SavedName(entry, index, a.type)) return Fail("a saved file's name is not its action's");
-            const auto* size = JsonReading::LastMember(saved, "size");
-            if (!size || !size->IsUint64()) return Fail("a saved file's size is missing");
-            s.size = size->GetUint64();
-            const auto* sha = JsonReading::LastMember(saved, "sha256");
-            if (!sha || !sha->IsString() || !IsSha256(std::string_view(sha->GetString(), sha->GetStringLength()))) {
-                return Fail("a saved file's hash is not 64 hex digits");
-            }
-            s.sha256 = sha->GetString();
-            item.saved = std::move(s);
+        if (!SavedOf(object, "saved", SavedName(entry, index, a.type), item.saved)) return false;
+        if (!SavedOf(object, "savedMembers", MembersName(entry, index), item.members)) return false;
+        if (item.members && a.type != PlanActionType::editFile) return Fail("members saved for an action that edits no file");
+        return true;
+    }
+
+    // What was saved under one key of an action, by the name it must have.
+    bool SavedOf(const rapidjson::Value& object, const char* key, const std::wstring& name, std::optional<Saved>& out) {
+        const auto* saved = JsonReading::LastMember(&object, key);
+        if (!saved) return true;
+        if (!saved->IsObject()) return Fail("what was saved is not an object");
+        Saved s;
+        if (!Wide(*saved, "file", s.file)) return false;
+        if (!IsPlainStoredName(s.file)) return Fail("a saved file's name is not a plain name");
+        if (s.file != name) return Fail("a saved file's name is not its action's");
+        const auto* size = JsonReading::LastMember(saved, "size");
+        if (!size || !size->IsUint64()) return Fail("a saved file's size is missing");
+        s.size = size->GetUint64();
+        const auto* sha = JsonReading::LastMember(saved, "sha256");
+        if (!sha || !sha->IsString() || !IsSha256(std::string_view(sha->GetString(), sha->GetStringLength()))) {
+            return Fail("a saved file's hash is not 64 hex digits");
         }
+        s.sha256 = sha->GetString();
+        out = std::move(s);
         return true;
     }
 
@@ -286,6 +295,8 @@ bool IsRunId(std::string_view text) { return MomentOf(text).has_value(); }
 std::wstring SavedName(std::size_t entry, std::size_t action, PlanActionType type) {
     return CopyPrefix(entry, action) + (IsRegistryAction(type) ? L".registry.json" : L".files.json");
 }
+
+std::wstring MembersName(std::size_t entry, std::size_t action) { return CopyPrefix(entry, action) + L".members.json"; }
 
 std::wstring CopyPrefix(std::size_t entry, std::size_t action) { return L"e" + Number(entry) + L"-a" + Number(action); }
 

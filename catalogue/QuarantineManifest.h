@@ -12,6 +12,7 @@
 //   <quarantine>\<run id>\e<entry>-a<action>.registry.json   a RegistryCopy
 //   <quarantine>\<run id>\e<entry>-a<action>.files.json      a FileCopy's list
 //   <quarantine>\<run id>\e<entry>-a<action>-<n>             the files it copied
+//   <quarantine>\<run id>\e<entry>-a<action>.members.json    a MembersCopy: what an edit took out
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,8 @@ bool IsRunId(std::string_view text);
 inline constexpr std::wstring_view kManifestName = L"manifest.json";
 // The name of what is saved for one action, by the kind of action.
 std::wstring SavedName(std::size_t entry, std::size_t action, PlanActionType type);
+// The name of what an edit of a file took out of it (every edit has one).
+std::wstring MembersName(std::size_t entry, std::size_t action);
 // The prefix of the copied files' names for one action (FileCopies::Save).
 std::wstring CopyPrefix(std::size_t entry, std::size_t action);
 
@@ -59,6 +62,10 @@ struct Saved {
 struct Action {
     PlanAction action;
     std::optional<Saved> saved;  // none: nothing was there to save
+    // editFile: the members the edit took out (MembersName); none when the
+    // file was not there. The file's bytes before the run's first edit of it
+    // are `saved`, with that edit only.
+    std::optional<Saved> members;
 
     bool operator==(const Action&) const = default;
 };
@@ -97,7 +104,7 @@ struct ManifestReading {
 
 // Refuses, with the reason: a run id that is not one, a saved file's name
 // that is not plain (a separator, "..", a device) or not the name its action
-// gets, a hash that is not 64 hex digits, an action of no known type or root,
+// gets (members saved for an action that edits no file), a hash that is not 64 hex digits, an action of no known type or root,
 // and all beyond the limits.
 ManifestReading ReadManifest(std::span<const std::uint8_t> bytes, const ManifestLimits& limits = {});
 

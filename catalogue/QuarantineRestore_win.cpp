@@ -6,7 +6,10 @@
 #include <optional>
 #include <span>
 
+#include "catalogue/ChromiumBrowsers.h"
 #include "catalogue/FileCopy_win.h"
+#include "catalogue/FirefoxWebExtensions_win.h"
+#include "catalogue/MembersCopy.h"
 #include "catalogue/QuarantineRun_win.h"
 #include "catalogue/RegistryCopy_win.h"
 #include "catalogue/UninstallCleanup_win.h"
@@ -14,6 +17,7 @@
 #include "system/Sha256.h"
 #include "system/XFile_win.h"
 #include "system/XString.h"
+#include "system/XSystem_win.h"
 
 namespace Quarantine {
 
@@ -21,27 +25,6 @@ namespace {
 
 constexpr Place kPlaces[] = {Place::machine, Place::user};
 constexpr std::uint64_t kMaxSavedBytes = 256u << 20;
-
-// A plain file of a run folder, never what a link in its place leads to.
-std::optional<std::vector<std::uint8_t>> ReadPlain(const std::wstring& path, std::uint64_t limit) {
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
-    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    if (size > limit) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD read = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        if (!ReadFile(file.Get(), bytes.data() + done, chunk, &read, nullptr) || read == 0) return std::nullopt;
-        done += read;
-    }
-    return bytes;
-}
 
 bool IsPlainFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -58,6 +41,21 @@ KindFolders FoldersNow() {
     }
     if (!roots.profile.empty()) folders.user.push_back(roots.profile);
     if (!roots.appData.path.empty()) folders.user.push_back(roots.appData.path);
+    // The browsers' folders as the scan finds them: below the user's local
+    // and roaming application data.
+    const std::wstring local = XSystem::GetLocalAppDataFolder();
+    if (!local.empty()) {
+        for (const ChromiumBrowser& browser : ChromiumBrowsers()) {
+            folders.browsers.push_back({browser.kind, local + browser.userData});
+        }
+    }
+    const std::wstring roaming = XSystem::GetAppDataFolder();
+    if (!roaming.empty()) {
+        folders.browsers.push_back({ttFirefox, roaming + L"Mozilla\\Firefox"});
+        std::wstring addOns = roaming + kFirefoxUserExtensions;
+        addOns.pop_back();
+        folders.browsers.push_back({ttFirefox, addOns});
+    }
     return folders;
 }
 
@@ -82,7 +80,7 @@ ReadRun Open(Place place, const std::string& runId) {
         run.error = L"the run's folder is not a plain folder: " + folder;
         return run;
     }
-    const auto bytes = ReadPlain(folder + L"\\" + std::wstring(kManifestName), ManifestLimits{}.maxFileBytes);
+    const auto bytes = XFile::ReadPlainFile(folder + L"\\" + std::wstring(kManifestName), ManifestLimits{}.maxFileBytes);
     if (!bytes) {
         run.error = L"the run's manifest cannot be read: " + folder;
         return run;
@@ -104,15 +102,82 @@ std::wstring Where(const PlanAction& action) {
            (action.type == PlanActionType::deleteValue ? L"\\" + action.name : L"");
 }
 
-// One saved action back in its place; why not, or empty.
-std::wstring RestoreAction(const std::wstring& folder, const Action& item, bool force,
-                           std::vector<std::wstring>& lines) {
+// What the run folder holds for an action, checked against its record.
+std::optional<std::vector<std::uint8_t>> ReadSaved(const std::wstring& folder, const Saved& saved) {
+    auto bytes = XFile::ReadPlainFile(folder + L"\\" + saved.file, kMaxSavedBytes);
+    if (!bytes || bytes->size() != saved.size || Sha256::Hex(*bytes) != saved.sha256) return std::nullopt;
+    return bytes;
+}
+
+// Keeps a file as it is now before a forced restore writes over it, in a
+// new run of the quarantine (one for the whole restore), which a restore
+// of its own can put back; why not, or empty.
+std::wstring KeepCurrent(std::optional<Run>& kept, const Entry& entry, const PlanAction& action,
+                         std::vector<std::wstring>& lines) {
+    RemovalPlan plan{entry.id, entry.kind, entry.name, {}, std::nullopt, {}};
+    PlanAction keep;
+    keep.type = PlanActionType::editFile;
+    keep.path = action.path;
+    keep.userRights = action.userRights;
+    plan.actions.push_back(keep);
+    if (!kept) kept.emplace();
+    std::wstring failure = kept->Ready(plan);
+    if (failure.empty()) failure = kept->Save(plan, 0);
+    if (!failure.empty()) return L"the file as it is now cannot be kept: " + failure;
+    lines.push_back(L"  kept as it was in run " + XString::FromUtf8(kept->Id()) + L": " + action.path);
+    return {};
+}
+
+// An edit undone in the file as it is now: the members it took out put
+// back, what was added taken out again; what the browser wrote since stays.
+std::wstring PutBackEdit(const std::wstring& folder, const Action& item, std::vector<std::wstring>& lines) {
     const PlanAction& action = item.action;
-    const Saved& saved = *item.saved;
-    const auto bytes = ReadPlain(folder + L"\\" + saved.file, kMaxSavedBytes);
-    if (!bytes || bytes->size() != saved.size || Sha256::Hex(*bytes) != saved.sha256) {
-        return L"what was saved is missing or changed: " + saved.file;
+    const auto saved = ReadSaved(folder, *item.members);
+    if (!saved) return L"what was saved is missing or changed: " + item.members->file;
+    const MembersCopyReading reading = ReadMembersCopy(*saved);
+    if (!reading.copy) return L"what was saved is damaged: " + XString::FromUtf8(reading.error);
+    if (reading.copy->path != action.path) return L"what was saved is not of " + action.path;
+    const auto now = XFile::ReadPlainFile(action.path, ChromeRules::kMaxSettingsFileBytes);
+    if (!now) {
+        if (GetFileAttributesW(action.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            lines.push_back(L"  a link or an unreadable file is there now, not written: " + action.path);
+            return L"not restored: " + action.path;
+        }
+        return {};  // gone: the file's saved bytes, if any, come back whole
     }
+    SettingsMembers::PutBack back;
+    try {
+        back = SettingsMembers::PutBackMembers(*now, reading.copy->members);
+    } catch (const ChromeRules::PreferencesReadError& error) {
+        return L"cannot put the members back into " + action.path + L": " + XString::FromUtf8(error.what()) +
+               L" (--force writes the file as it was)";
+    }
+    for (const std::wstring& member : back.kept) lines.push_back(L"  there again, left as it is: " + member);
+    if (!back.changed) return {};
+    if (XFile::ReplaceFileContent(action.path, back.bytes) != XFile::ReplaceOutcome::Replaced) {
+        return L"cannot write " + action.path;
+    }
+    return {};
+}
+
+// One saved action back in its place; why not, or empty.
+std::wstring RestoreAction(const std::wstring& folder, const Entry& entry, const Action& item, bool force,
+                           std::optional<Run>& kept, std::vector<std::wstring>& lines) {
+    const PlanAction& action = item.action;
+    if (action.type == PlanActionType::editFile) {
+        const bool there = GetFileAttributesW(action.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        // Without --force, or without the whole file saved (an edit after the
+        // run's first of the file), the members go back into the file as it is.
+        if (item.members && there && !(force && item.saved)) return PutBackEdit(folder, item, lines);
+        if (!item.saved) return {};
+        if (force && there) {
+            if (std::wstring failure = KeepCurrent(kept, entry, action, lines); !failure.empty()) return failure;
+        }
+    }
+    if (!item.saved) return {};
+    const Saved& saved = *item.saved;
+    const auto bytes = ReadSaved(folder, saved);
+    if (!bytes) return L"what was saved is missing or changed: " + saved.file;
     auto conflicts = [&](const std::vector<std::wstring>& changed, const std::vector<std::wstring>& refused,
                          const std::vector<std::wstring>& links) -> std::wstring {
         for (const std::wstring& path : changed) lines.push_back(L"  changed since (use --force): " + path);
@@ -164,12 +229,13 @@ std::vector<RunListing> ListRuns() {
             FindClose(search);
             for (const std::string& id : ids) {
                 const ReadRun run = Open(place, id);
-                RunListing listing{id, {}, place, {}, {}, false, run.error};
+                RunListing listing{id, {}, place, {}, {}, {}, false, run.error};
                 if (run.manifest) {
                     listing.time = run.manifest->time;
                     listing.restored = run.manifest->restored;
                     for (const Entry& entry : run.manifest->entries) {
                         listing.entries.push_back(entry.name);
+                        listing.ids.push_back(entry.id);
                         listing.kinds.push_back(entry.kind);
                     }
                 }
@@ -185,6 +251,7 @@ std::vector<RunListing> ListRuns() {
 RestoreReport RestoreRun(const std::string& runId, const std::vector<std::wstring>& ids, bool force) {
     RestoreReport report;
     const KindFolders folders = FoldersNow();
+    std::optional<Run> kept;  // what a forced restore writes over
     for (const Place place : kPlaces) {
         const std::wstring refusal = WithRightsOf(place, [&]() -> std::wstring {
             ReadRun run = Open(place, runId);
@@ -213,7 +280,7 @@ RestoreReport RestoreRun(const std::string& runId, const std::vector<std::wstrin
                 // Undone in the reverse order of the removal.
                 for (auto it = entry.actions.rbegin(); it != entry.actions.rend() && failure.empty(); ++it) {
                     afterUninstaller = afterUninstaller || it->action.afterUninstaller;
-                    if (it->saved) failure = RestoreAction(run.folder, *it, force, details);
+                    if (it->saved || it->members) failure = RestoreAction(run.folder, entry, *it, force, kept, details);
                 }
                 report.lines.push_back(failure.empty() ? L"restored " + shown +
                                                              (afterUninstaller

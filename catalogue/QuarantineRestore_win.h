@@ -19,7 +19,8 @@ struct RunListing {
     Moment time;
     Place place = Place::machine;
     std::vector<std::wstring> entries;  // the entries' names
-    std::vector<TExtensionType> kinds;  // their kinds, in the same order
+    std::vector<std::wstring> ids;      // and their ids and kinds, in the same order
+    std::vector<TExtensionType> kinds;
     bool restored = false;
     std::wstring error;  // a run whose manifest cannot be read: why
 };

@@ -1,5 +1,7 @@
 #include "catalogue/QuarantineRunRules.h"
 
+#include "catalogue/ChromiumBrowsers.h"
+#include "catalogue/FirefoxRules.h"
 #include "catalogue/RegistryPlans.h"
 
 namespace Quarantine {
@@ -25,10 +27,18 @@ Places RestorePlaces(TExtensionType kind, Place quarantine, const KindFolders& f
             // user's, in the user's own folders.
             places.folders = quarantine == Place::user ? folders.user : folders.machine;
             break;
-        default:
-            // The browsers' kinds name their places when their removals save
-            // into the quarantine; until then nothing of theirs is restored.
+        case ttChrome:
+        case ttEdge:
+        case ttFirefox: {
+            const ChromiumBrowser* chromium = FindChromiumBrowser(kind);
+            places.keys.push_back({root, chromium ? chromium->extensionsKey : FirefoxRules::kExtensionsKey});
+            if (quarantine != Place::user) break;
+            for (const auto& [browser, folder] : folders.browsers) {
+                if (browser == kind) places.folders.push_back(folder);
+            }
             break;
+        }
+        default: break;
     }
     return places;
 }

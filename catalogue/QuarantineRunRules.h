@@ -5,6 +5,7 @@
 // kind of entry and the quarantine the manifest was found in. No Windows here.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ExtensionType.h"
@@ -23,11 +24,17 @@ Place PlaceOf(const PlanAction& action) noexcept;
 struct KindFolders {
     std::vector<std::wstring> machine;  // program-files folders
     std::vector<std::wstring> user;     // the user's profile and application data
+    // The user's browser folders, by kind: each Chromium browser's "User
+    // Data", Firefox's folder of profiles and its folder of add-ons for all
+    // the user's profiles.
+    std::vector<std::pair<TExtensionType, std::wstring>> browsers;
 };
 
 // Where a restore of one kind's entry from one quarantine may write: a
 // manifest found in the user's quarantine restores only the user's places,
-// whatever it names.
+// whatever it names. A browser's files are the user's: only the user's
+// quarantine puts them back; the machine's restores only a browser's
+// machine-wide registrations.
 Places RestorePlaces(TExtensionType kind, Place quarantine, const KindFolders& folders);
 
 }  // namespace Quarantine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/FileCopy_win.h"
+#include "catalogue/MembersCopy.h"
 #include "catalogue/QuarantineFolders_win.h"
 #include "catalogue/RegistryCopy_win.h"
 #include "system/Handles_win.h"
@@ -168,7 +169,7 @@ std::wstring Run::Save(const RemovalPlan& plan, std::size_t index) {
         const std::size_t a = entry.actions.size();
         const std::wstring folder = folder_[Index(place)];
         const std::wstring name = SavedName(e, a, action.type);
-        std::optional<Saved> saved;
+        std::optional<Saved> saved, members;
         std::string bytes;
         switch (action.type) {
             case PlanActionType::deleteValue:
@@ -185,10 +186,33 @@ std::wstring Run::Save(const RemovalPlan& plan, std::size_t index) {
                 bytes = WriteRegistryCopy(*copy.copy);
                 break;
             }
-            case PlanActionType::editFile:
-                // The bytes before the run's first edit of a file are the ones to put back.
+            case PlanActionType::editFile: {
+                // What each edit takes out is kept, to be put back into the
+                // file as it is at the restore; the bytes before the run's
+                // first edit of a file, for a restore that writes it whole.
+                const auto now = XFile::ReadPlainFile(action.path, ChromeRules::kMaxSettingsFileBytes);
+                if (!now) {
+                    if (GetFileAttributesW(action.path.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+                    return L"not saved to the quarantine: cannot read " + action.path;
+                }
+                MembersCopy taken{action.path, {}};
+                try {
+                    taken.members = SettingsMembers::TakenMembers(*now, action.members);
+                } catch (const ChromeRules::PreferencesReadError& error) {
+                    return L"not saved to the quarantine: " + action.path + L": " + XString::FromUtf8(error.what());
+                }
+                const std::wstring membersName = MembersName(e, a);
+                const std::string membersBytes = WriteMembersCopy(taken);
+                if (!WriteNew(folder + L"\\" + membersName, membersBytes)) {
+                    return L"not saved to the quarantine: " + folder + L"\\" + membersName;
+                }
+                members = SavedRecord(membersName, membersBytes);
                 if (!edited_.insert(XSystem::LowerCase(action.path)).second) break;
-                [[fallthrough]];
+                const FileCopies::Saved copy = FileCopies::Save(action.path, folder, CopyPrefix(e, a));
+                if (!copy.copy) return L"not saved to the quarantine: " + copy.error;
+                bytes = WriteFileCopy(*copy.copy);
+                break;
+            }
             case PlanActionType::deleteFile:
             case PlanActionType::deleteFolder: {
                 if (GetFileAttributesW(action.path.c_str()) == INVALID_FILE_ATTRIBUTES) break;
@@ -202,7 +226,7 @@ std::wstring Run::Save(const RemovalPlan& plan, std::size_t index) {
             if (!WriteNew(folder + L"\\" + name, bytes)) return L"not saved to the quarantine: " + folder + L"\\" + name;
             saved = SavedRecord(name, bytes);
         }
-        entry.actions.push_back({action, saved});
+        entry.actions.push_back({action, saved, members});
         return Record(place);
     });
 }

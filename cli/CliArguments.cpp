@@ -150,7 +150,11 @@ std::string CliHelpText() {
            "  quillmere-cli restore [--force] RUN-ID [ID...]\n"
            "                               put back what a removal run saved (of all its entries,\n"
            "                               or of those IDs), checked by its hash; nothing that\n"
-           "                               changed since is written over without --force\n"
+           "                               changed since is written over without --force; a\n"
+           "                               browser's settings file gets the removed members back\n"
+           "                               as it is now (what the browser wrote since stays), and\n"
+           "                               with --force the whole file as it was, the file as it\n"
+           "                               is now kept first in a new run of the quarantine\n"
            "  quillmere-cli restore --purge RUN-ID | --purge --older-than DAYS\n"
            "                               delete a run, or the runs older than DAYS, from the quarantine\n"
            "  quillmere-cli --help         this text\n"
@@ -158,8 +162,8 @@ std::string CliHelpText() {
            "Kinds: uninstaller (programs registered for uninstall), ie (Internet Explorer\n"
            "toolbars), chrome (Google Chrome extensions), edge (Microsoft Edge extensions),\n"
            "firefox (Mozilla Firefox add-ons).\n"
-           "Before removing add-ons of a browser, close that browser, its processes that run\n"
-           "in the background too (a dry run needs no browser closed).\n"
+           "Before removing or restoring add-ons of a browser, close that browser, its\n"
+           "processes that run in the background too (a dry run needs no browser closed).\n"
            "Every removal saves what it deletes first, in the quarantine: the user's places\n"
            "under the user's local application data, the machine's under the common\n"
            "application data folder, both in \"Quillmere\\Quarantine\". A restore does not\n"
@@ -169,6 +173,6 @@ std::string CliHelpText() {
            "\n"
            "Exit codes: 0 done; 1 an ID matched nothing, or a removal or restore failed;\n"
            "2 usage error;\n"
-           "3 a browser whose add-ons were to be removed runs, with a window or in the\n"
-           "background (nothing was removed).\n";
+           "3 a browser whose add-ons were to be removed or restored runs, with a window or\n"
+           "in the background (nothing was removed or restored).\n";
 }

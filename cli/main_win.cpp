@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,25 +107,29 @@ int DryRun(const std::vector<std::wstring>& ids, bool json) {
     return allWell ? 0 : 1;
 }
 
+// A browser that runs, with a window or without, would write its add-ons
+// back from memory over what is changed: told, and false, when one of the
+// kinds' browsers runs.
+bool BrowsersClosed(const std::vector<TExtensionType>& kinds) {
+    for (const BrowserToClose& browser : BrowsersFor(kinds)) {
+        switch (SessionProcesses::Presence(browser.processName, kBrowserSettleMs)) {
+            case ProcessPresence::none: break;
+            case ProcessPresence::shown: Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n"); return false;
+            case ProcessPresence::background:
+                Err(XString::ToUtf8(BackgroundBrowserMessage(browser.displayName)) + "\n");
+                return false;
+        }
+    }
+    return true;
+}
+
 int Remove(const std::vector<std::wstring>& ids) {
     TExtensionList list = GetExtensions();
     const Named named = Take(list, ids);
     std::vector<TExtensionType> kinds;
     for (const TExtension* entry : named.taken) kinds.push_back(entry->ExtensionType);
-
-    // A browser that runs, with a window or without, would write its
-    // add-ons back from memory: nothing is removed then.
-    for (const BrowserToClose& browser : BrowsersFor(kinds)) {
-        switch (SessionProcesses::Presence(browser.processName, kBrowserSettleMs)) {
-            case ProcessPresence::none: break;
-            case ProcessPresence::shown:
-                Err(XString::ToUtf8(CloseBrowserMessage(browser.displayName)) + "\n");
-                return 3;
-            case ProcessPresence::background:
-                Err(XString::ToUtf8(BackgroundBrowserMessage(browser.displayName)) + "\n");
-                return 3;
-        }
-    }
+    // Nothing is removed while one of their browsers runs.
+    if (!BrowsersClosed(kinds)) return 3;
 
     bool allWell = AllNamed(named);
     // One quarantine run keeps what all of these entries' removals delete.
@@ -224,6 +229,18 @@ int Restore(const CliCommand& command) {
         }
         runId = runs.back().runId;
     }
+    // Nothing of a browser is put back while it runs: it would write its
+    // own state over it.
+    std::vector<TExtensionType> kinds;
+    for (const Quarantine::RunListing& run : Quarantine::ListRuns()) {
+        if (run.runId != runId) continue;
+        for (std::size_t i = 0; i < run.kinds.size(); ++i) {
+            if (command.ids.empty() || std::find(command.ids.begin(), command.ids.end(), run.ids[i]) != command.ids.end()) {
+                kinds.push_back(run.kinds[i]);
+            }
+        }
+    }
+    if (!BrowsersClosed(kinds)) return 3;
     const Quarantine::RestoreReport report = Quarantine::RestoreRun(runId, command.ids, command.force);
     if (!report.found) {
         Err("no run " + runId + " in the quarantine\n");

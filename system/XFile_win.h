@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "system/FileRules.h"
 #include "system/Handles_win.h"
@@ -58,6 +60,10 @@ public:
     // now, the kept folder.
     static ReplaceOutcome ReplaceFileContent(const std::wstring& path, std::span<const std::uint8_t> bytes,
                                              const KeptRoot& folder);
+    // A plain file whole, never what a link in its place leads to; nothing
+    // when it is missing, not a plain file, cannot be read or holds more
+    // than `limit` bytes.
+    static std::optional<std::vector<std::uint8_t>> ReadPlainFile(const std::wstring& path, std::uint64_t limit);
 
     // The four version texts of a program file. False (results untouched) for
     // a network path, a file without version information or any fault.

@@ -44,7 +44,7 @@ Manifest Sample() {
     edit.hash = kHash;
     edit.userRights = true;
     edit.members = {{false, L"extensions.settings.abc", L""}, {true, L"extensions.external_uninstalls", L"abc"}};
-    chrome.actions.push_back({edit, Saved{SavedName(1, 0, edit.type), 0, kHash}});
+    chrome.actions.push_back({edit, Saved{SavedName(1, 0, edit.type), 0, kHash}, Saved{MembersName(1, 0), 120, kHash}});
     m.entries = {toolbar, chrome};
     return m;
 }
@@ -90,6 +90,10 @@ TEST(QuarantineManifest, AlteredManifestsAreRefusedWithAReason) {
     const std::vector<Case> cases = {
         {"saved outside", [](Manifest& m) { m.entries[0].actions[0].saved->file = L"..\\..\\Windows\\x"; }, "plain"},
         {"saved as parent", [](Manifest& m) { m.entries[0].actions[0].saved->file = L".."; }, "plain"},
+        {"members of another action", [](Manifest& m) { m.entries[1].actions[0].members->file = MembersName(0, 0); },
+         "not its action's"},
+        {"members of a deletion", [](Manifest& m) { m.entries[0].actions[1].members = Saved{MembersName(0, 1), 1, kHash}; },
+         "edits no file"},
         {"saved as a device", [](Manifest& m) { m.entries[0].actions[0].saved->file = L"CON"; }, "plain"},
         {"another action's file", [](Manifest& m) { m.entries[0].actions[1].saved->file = L"e0-a0.registry.json"; },
          "its action's"},

@@ -32,7 +32,13 @@ TEST(QuarantineRunRules, EachActionGoesToTheQuarantineOfItsPlace) {
 // A manifest edited to name a machine place, found in the user's quarantine,
 // restores nothing there; nor does one that names a key no kind touches.
 TEST(QuarantineRunRules, ARestoreWritesOnlyInTheKindsPlacesOfItsQuarantine) {
-    const Quarantine::KindFolders folders{{L"C:\\Program Files"}, {L"C:\\Users\\ann"}};
+    const std::wstring chromeData = L"C:\\Users\\ann\\AppData\\Local\\Google\\Chrome\\User Data";
+    const std::wstring edgeData = L"C:\\Users\\ann\\AppData\\Local\\Microsoft\\Edge\\User Data";
+    const std::wstring firefoxData = L"C:\\Users\\ann\\AppData\\Roaming\\Mozilla\\Firefox";
+    const Quarantine::KindFolders folders{
+        {L"C:\\Program Files"},
+        {L"C:\\Users\\ann"},
+        {{ttChrome, chromeData}, {ttEdge, edgeData}, {ttFirefox, firefoxData}}};
     auto outside = [&](TExtensionType kind, Place quarantine, PlanRoot root, const std::wstring& path) {
         Quarantine::Manifest manifest;
         Quarantine::Entry entry;
@@ -70,7 +76,26 @@ TEST(QuarantineRunRules, ARestoreWritesOnlyInTheKindsPlacesOfItsQuarantine) {
         {"the user's folder", ttUninstaller, Place::user, PlanRoot::none, L"C:\\Users\\ann\\AppData\\Bar", false},
         {"climbing out with ..", ttUninstaller, Place::machine, PlanRoot::none, L"C:\\Program Files\\..\\Windows", true},
         {"an Internet Explorer folder", ttIE, Place::machine, PlanRoot::none, L"C:\\Program Files\\Bar", true},
-        {"a browser's folder, not restored yet", ttChrome, Place::user, PlanRoot::none, L"C:\\Users\\ann\\x", true},
+        {"a Chrome profile's file", ttChrome, Place::user, PlanRoot::none, chromeData + L"\\Default\\Preferences", false},
+        {"an Edge profile's file", ttEdge, Place::user, PlanRoot::none, edgeData + L"\\Default\\Preferences", false},
+        {"Chrome's file from the machine's quarantine", ttChrome, Place::machine, PlanRoot::none,
+         chromeData + L"\\Default\\Preferences", true},
+        {"Edge's folder for a Chrome entry", ttChrome, Place::user, PlanRoot::none, edgeData + L"\\Default", true},
+        {"the user's folder beside the browser's", ttChrome, Place::user, PlanRoot::none, L"C:\\Users\\ann\\x", true},
+        {"User Data itself", ttChrome, Place::user, PlanRoot::none, chromeData, true},
+        {"Chrome's user key", ttChrome, Place::user, PlanRoot::user, L"SOFTWARE\\Google\\Chrome\\Extensions\\abc", false},
+        {"Chrome's machine key", ttChrome, Place::machine, PlanRoot::machine,
+         L"SOFTWARE\\Google\\Chrome\\Extensions\\abc", false},
+        {"Edge's key for a Chrome entry", ttChrome, Place::machine, PlanRoot::machine,
+         L"SOFTWARE\\Microsoft\\Edge\\Extensions\\abc", true},
+        {"a Firefox profile's extensions.json", ttFirefox, Place::user, PlanRoot::none,
+         firefoxData + L"\\Profiles\\x.default\\extensions.json", false},
+        {"a Firefox file from the machine's quarantine", ttFirefox, Place::machine, PlanRoot::none,
+         firefoxData + L"\\Profiles\\x.default\\extensions.json", true},
+        {"Firefox's machine value", ttFirefox, Place::machine, PlanRoot::machine, L"SOFTWARE\\Mozilla\\Firefox\\Extensions",
+         false},
+        {"a Firefox key from the user's quarantine, as the machine's", ttFirefox, Place::user, PlanRoot::machine,
+         L"SOFTWARE\\Mozilla\\Firefox\\Extensions", true},
     };
     for (const auto& c : cases) EXPECT_EQ(outside(c.kind, c.quarantine, c.root, c.path), c.refused) << c.what;
 }

@@ -339,6 +339,23 @@ TEST_F(ScanCommandLineTest, AnEdgeRunningWithoutAWindowHoldsItsExtensionsBack) {
     EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Google\\Chrome\\Extensions\\" + wideId,
                                        View::Default32))
         << "Chrome's registration is another browser's";
+
+    // Its restore waits for Edge to be closed as its removal did, then puts
+    // the extension back: its settings, its folder and its registration.
+    ChildProcess again(browser, L"none");
+    ASSERT_TRUE(again.Running());
+    const CapturedRun waiting = Cli(L"restore --last");
+    EXPECT_EQ(waiting.exitCode, std::optional<DWORD>(3)) << waiting.out << waiting.err;
+    EXPECT_EQ(waiting.err, held.err);
+    EXPECT_FALSE(fs::exists(profile / L"Extensions" / wideId)) << "nothing may come back while Edge runs";
+    again.Stop();
+    const CapturedRun restored = Cli(L"restore --last");
+    EXPECT_EQ(restored.exitCode, std::optional<DWORD>(0)) << restored.out << restored.err;
+    EXPECT_EQ(restored.out, "restored edge: CLI Edge Search\n");
+    EXPECT_NE(preferencesNow().find("\"" + id + "\":"), std::string::npos) << preferencesNow();
+    EXPECT_TRUE(fs::exists(profile / L"Extensions" / wideId / L"1.0_0"));
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Edge\\Extensions\\" + wideId,
+                                       View::Default32));
 }
 
 TEST_F(ScanCommandLineTest, BrowserAddOnsAppearWithTheirKinds) {
