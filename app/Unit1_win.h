@@ -116,10 +116,11 @@ private:
     LRESULT lvToolbarListAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
     // The removal flow of the checked entries (Uninstall and double click).
     void Button1Click();
-    FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes);
-    void ShowCompletion(const std::vector<RemovalOutcome>& outcomes);
+    FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes, bool& restorable);
+    void ShowCompletion(const std::vector<RemovalOutcome>& outcomes, bool restorable);
     std::vector<TExtensionType> CheckedKinds() const;
     bool AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrowser>& held);
+    bool QuarantineRoomAgreed(const std::vector<HeldBrowser>& held);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;

@@ -217,9 +217,10 @@ class ToolbarListWindowTest : public ::testing::Test {
 protected:
     ToolbarListWindowTest() : machine_(places_.Seed(), temp_.Path()) {}
 
-    // The program up with its first scan done.
-    void Start() {
-        run_ = std::make_unique<MainWindowRun>(BesideTestProgram(L"quillmere.exe"));
+    // The program up with its first scan done: the shipped one, or its test
+    // copy (quillmere-test.exe), whose quarantine takes the test's hooks.
+    void Start(const wchar_t* program = L"quillmere.exe") {
+        run_ = std::make_unique<MainWindowRun>(BesideTestProgram(program));
         ASSERT_TRUE(run_->Window());
         ASSERT_TRUE(run_->WaitForScan(kWaitMs)) << "the first scan did not end";
         list_ = std::make_unique<RemoteListView>(run_->Control(TForm1::kLvToolbarList));
