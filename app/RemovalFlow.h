@@ -30,8 +30,10 @@ struct RemovalOutcome {
 
 inline constexpr std::wstring_view kNotRemovedDefault = L"Not removed: %s";
 inline constexpr std::wstring_view kNeedsRightsDefault = L"Quillmere needs administrator rights to remove them.";
-inline constexpr std::wstring_view kRestoreLastDefault =
-    L"To restore the removed entries: quillmere-cli restore --last";
+// The restore line: its words, then the command on a line of its own, never
+// broken at its blanks or hyphens.
+inline constexpr std::wstring_view kRestoreLastDefault = L"To restore the removed entries:";
+inline constexpr std::wstring_view kRestoreCommand = L"quillmere-cli restore --last";
 // The question when the quarantine's volume lacks the room (see Quarantine::SpaceQuestion).
 inline constexpr std::wstring_view kQuarantineFullDefault =
     L"Not enough free space to save the entries before removing them: %needed MB needed, %free MB free. "

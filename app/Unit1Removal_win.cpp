@@ -228,6 +228,8 @@ void TForm1::ShowCompletion(const std::vector<RemovalOutcome>& outcomes, bool re
     information.SetMessage(CompletionMessage(
         completed, outcomes, language_->ReadString(L"General", L"NotRemoved", std::wstring(kNotRemovedDefault)),
         language_->ReadString(L"General", L"NeedsRights", std::wstring(kNeedsRightsDefault)),
-        restorable ? language_->ReadString(L"General", L"RestoreLast", std::wstring(kRestoreLastDefault)) : L""));
+        restorable ? language_->ReadString(L"General", L"RestoreLast", std::wstring(kRestoreLastDefault)) + L"\n" +
+                         std::wstring(kRestoreCommand)
+                   : L""));
     information.ShowModal();
 }

@@ -60,14 +60,14 @@ TEXTS = [
         "Quillmere necesita derechos de administrador para eliminarlos.",
         "Quillmere richiede i diritti di amministratore per rimuoverli.",
     ]),
-    # The last line of the end message when the run saved anything; the
-    # command stays as it is typed.
+    # The end message's line when the run saved anything; the command
+    # follows on a line of its own, as it is typed.
     ("General", "RestoreLast", [
-        "To restore the removed entries: quillmere-cli restore --last",
-        "Zum Wiederherstellen: quillmere-cli restore --last",
-        "Pour restaurer les éléments supprimés : quillmere-cli restore --last",
-        "Para restaurar lo eliminado: quillmere-cli restore --last",
-        "Per ripristinare gli elementi rimossi: quillmere-cli restore --last",
+        "To restore the removed entries:",
+        "Zum Wiederherstellen der entfernten Einträge:",
+        "Pour restaurer les éléments supprimés :",
+        "Para restaurar lo eliminado:",
+        "Per ripristinare gli elementi rimossi:",
     ]),
     # Asked when the quarantine's volume lacks the room for what the removal
     # saves; %needed and %free become the megabytes.

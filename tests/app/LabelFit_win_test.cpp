@@ -197,8 +197,7 @@ TEST(LabelFit, EveryShippedTextFitsItsLabel) {
         // The end message of a run that saved something, with the most lines
         // it holds at once: the entry not removed, the rights or a browser's
         // reason, and how to restore, the command as it is typed.
-        const std::wstring restore = key(L"RestoreLast");
-        EXPECT_NE(restore.find(L": quillmere-cli restore --last"), std::wstring::npos) << Narrow(restore);
+        const std::wstring restore = key(L"RestoreLast") + L"\n" + std::wstring(kRestoreCommand);
         const RemovalOutcome needsRights{L"Example Search Toolbar", false, true};
         std::vector<std::wstring> ends{CompletionMessage(key(L"Completed"), std::span(&needsRights, 1),
                                                          key(L"NotRemoved"), key(L"NeedsRights"), restore)};

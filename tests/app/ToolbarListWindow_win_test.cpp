@@ -28,7 +28,7 @@ using namespace ToolbarWindowTesting;
 namespace {
 
 // The end message's last line once a run saved anything into the quarantine.
-const std::wstring kRestoreLine = L"\nTo restore the removed entries: quillmere-cli restore --last";
+const std::wstring kRestoreLine = L"\nTo restore the removed entries:\nquillmere-cli restore --last";
 
 TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     machine_.Program(L"QMTest Iconic Toolbar", true);
@@ -343,7 +343,7 @@ TEST_F(RemovalWindowTest, TheEndMessageSaysHowToRestoreInGerman) {
     UninstallConfirmed();
     EXPECT_EQ(CompletionAnswered("toolbar-list-restore-german"),
               L"Der Vorgang wurde abgeschlossen.\nNicht entfernt: QMTest Broken Toolbar\n"
-              L"Zum Wiederherstellen: quillmere-cli restore --last");
+              L"Zum Wiederherstellen der entfernten Einträge:\nquillmere-cli restore --last");
     EXPECT_FALSE(machine_.ProgramLeft(working));
 }
 
