@@ -11,7 +11,7 @@ RemovalStart DecideRemovalStart(std::size_t itemCount, bool anyChecked, bool any
 }
 
 std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
-                               std::wstring_view notRemoved, std::wstring_view needsRights) {
+                               std::wstring_view notRemoved, std::wstring_view needsRights, std::wstring_view restore) {
     std::wstring names;
     bool rights = false;
     std::vector<std::wstring> reasons;
@@ -24,14 +24,17 @@ std::wstring CompletionMessage(const std::wstring& completed, std::span<const Re
             reasons.push_back(outcome.reason);
         }
     }
-    if (names.empty()) return completed;
-    std::wstring line(notRemoved);
-    const std::size_t place = line.find(L"%s");
-    if (place != std::wstring::npos) line.replace(place, 2, names);
-    else line += L" " + names;
-    std::wstring message = completed + L"\n" + line;
-    if (rights) message += L"\n" + std::wstring(needsRights);
-    for (const std::wstring& reason : reasons) message += L"\n" + reason;
+    std::wstring message = completed;
+    if (!names.empty()) {
+        std::wstring line(notRemoved);
+        const std::size_t place = line.find(L"%s");
+        if (place != std::wstring::npos) line.replace(place, 2, names);
+        else line += L" " + names;
+        message += L"\n" + line;
+        if (rights) message += L"\n" + std::wstring(needsRights);
+        for (const std::wstring& reason : reasons) message += L"\n" + reason;
+    }
+    if (!restore.empty()) message += L"\n" + std::wstring(restore);
     return message;
 }
 

@@ -30,15 +30,25 @@ struct RemovalOutcome {
 
 inline constexpr std::wstring_view kNotRemovedDefault = L"Not removed: %s";
 inline constexpr std::wstring_view kNeedsRightsDefault = L"Quillmere needs administrator rights to remove them.";
+// The restore line: its words, then the command on a line of its own, never
+// broken at its blanks or hyphens.
+inline constexpr std::wstring_view kRestoreLastDefault = L"To restore the removed entries:";
+inline constexpr std::wstring_view kRestoreCommand = L"quillmere-cli restore --last";
+// The question when the quarantine's volume lacks the room (see Quarantine::SpaceQuestion).
+inline constexpr std::wstring_view kQuarantineFullDefault =
+    L"Not enough free space to save the entries before removing them: %needed MB needed, %free MB free. "
+    L"Remove them anyway?";
 
 // The completion text, then, when some removals failed, a line naming them
 // (`notRemoved` with "%s" where the names go, joined by ", "), and one more
 // asking for administrator rights when any of them failed for want of rights,
 // and each distinct reason an entry gave, once, on a line of its own.
-// A removal that failed is never hidden behind "completed".
+// A removal that failed is never hidden behind "completed". Last, when the
+// run saved anything into the quarantine, `restore`: how to put it back
+// (empty: nothing was saved).
 std::wstring CompletionMessage(const std::wstring& completed, std::span<const RemovalOutcome> outcomes,
                                std::wstring_view notRemoved = kNotRemovedDefault,
-                               std::wstring_view needsRights = kNeedsRightsDefault);
+                               std::wstring_view needsRights = kNeedsRightsDefault, std::wstring_view restore = {});
 
 // What the flow does next about a browser whose entries are checked, by what
 // runs of it in the user's session.

@@ -1,7 +1,7 @@
 // Unit1: TForm1, the main window; its removal flow: the checked entries, one
 // confirmation, the browsers that must be closed (or their background
-// processes ended) first, each entry's own removal behind the wait window, the
-// end message and a fresh scan.
+// processes ended) first, the quarantine's room, each entry's own removal
+// behind the wait window, the end message and a fresh scan.
 
 #include <exception>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "app/SharedDialogs_win.h"
 #include "app/Unit1_win.h"
 #include "catalogue/QuarantineRun_win.h"
+#include "catalogue/QuarantineSpace_win.h"
 #include "catalogue/RemovalRules.h"
 #include "system/Logger.h"
 #include "system/SessionProcesses_win.h"
@@ -27,6 +28,28 @@ std::wstring HoldReason(const TLanguageFile& language, BrowserHold hold, const s
     if (hold == BrowserHold::notEnded)
         return BrowserText(language.Find(L"General", L"BrowserNotEnded"), kBrowserNotEndedDefault, displayName);
     return BrowserText(language.Find(L"General", L"BrowserStillRunning"), kBrowserStillRunningDefault, displayName);
+}
+
+// Whether the run saved anything: a run folder holds more than its manifest
+// then. Looked at with the rights the folder was written with.
+bool SavedAnything(const Quarantine::Run& run) {
+    bool saved = false;
+    for (const Quarantine::Place place : {Quarantine::Place::user, Quarantine::Place::machine}) {
+        const std::wstring folder = run.RunFolder(place);
+        if (folder.empty() || saved) continue;
+        Quarantine::WithRightsOf(place, [&]() -> std::wstring {
+            WIN32_FIND_DATAW item{};
+            HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &item);
+            if (search == INVALID_HANDLE_VALUE) return {};
+            do {
+                const std::wstring name = item.cFileName;
+                saved = saved || (name != L"." && name != L".." && name != Quarantine::kManifestName);
+            } while (!saved && FindNextFileW(search, &item));
+            FindClose(search);
+            return {};
+        });
+    }
+    return saved;
 }
 
 }  // namespace
@@ -108,10 +131,40 @@ void TForm1::RunFlow(const std::function<FlowEnd()>& run, const std::function<vo
 
 void TForm1::Button1Click() {
     std::vector<RemovalOutcome> outcomes;
-    RunFlow([&] { return RunRemovalFlow(outcomes); }, [&] { ShowCompletion(outcomes); });
+    bool restorable = false;
+    RunFlow([&] { return RunRemovalFlow(outcomes, restorable); }, [&] { ShowCompletion(outcomes, restorable); });
 }
 
-FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
+// Plans the entries that go (changing nothing) and, when the quarantine's
+// volume has not the room for what they would save, asks whether to remove
+// them anyway: a save that fails for want of room keeps its entry. True to go on.
+bool TForm1::QuarantineRoomAgreed(const std::vector<HeldBrowser>& held) {
+    std::vector<RemovalPlan> plans;
+    for (int i = 0, count = lvToolbarList_.Count(); i < count; ++i) {
+        if (!lvToolbarList_.Checked(i)) continue;
+        TExtension* entry = lvToolbarList_.Entry(i);
+        if (!entry || HeldReason(held, entry->ExtensionType)) continue;
+        try {
+            plans.push_back(entry->PlanRemoval());
+        } catch (...) {
+            // Its removal fails the same way and says why.
+            Logger::Log(L"TForm1.QuarantineRoomAgreed: no plan for " + entry->Name + L": " +
+                        Logger::ExceptionText(std::current_exception()));
+        }
+    }
+    const std::vector<Quarantine::Shortage> shortages = Quarantine::SpaceShortages(plans);
+    if (shortages.empty()) return true;
+    for (const Quarantine::Shortage& shortage : shortages) {
+        Logger::Log(L"TForm1.QuarantineRoomAgreed: " + Quarantine::ShortageText(shortage));
+    }
+    TForm2b& confirmation = SharedDialogs()->Confirmation();
+    confirmation.SetMessage(Quarantine::SpaceQuestion(
+        language_->ReadString(L"General", L"QuarantineFull", std::wstring(kQuarantineFullDefault)), shortages));
+    confirmation.ShowModal();
+    return !flow_.Cancelled() && confirmation.Answer == TForm2b::kAnswerYes;
+}
+
+FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes, bool& restorable) {
     TSharedDialogs* dialogs = SharedDialogs();
     if (!dialogs) {
         Logger::Log(L"TForm1.Button1Click: no information and confirmation windows");
@@ -138,6 +191,7 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
     for (const BrowserToClose& browser : BrowsersFor(CheckedKinds())) {
         if (!AskAboutBrowser(browser, held)) return FlowEnd::cancelled;
     }
+    if (!QuarantineRoomAgreed(held)) return flow_.Cancelled() ? FlowEnd::cancelled : FlowEnd::declined;
 
     flow_.Enter(FlowStage::removing);
     ShowWaitWindow(Handle(), std::wstring(kUninstallingText), *language_);
@@ -145,7 +199,7 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
     TApplication& application = TApplication::Instance();
     const int items = lvToolbarList_.Count();
     // One quarantine run keeps what all the checked entries' removals delete.
-    const Quarantine::RunScope quarantine;
+    Quarantine::RunScope quarantine;
     for (int i = 0; i < items; ++i) {
         if (!lvToolbarList_.Checked(i)) continue;
         TExtension* entry = lvToolbarList_.Entry(i);
@@ -165,10 +219,11 @@ FlowEnd TForm1::RunRemovalFlow(std::vector<RemovalOutcome>& outcomes) {
             Logger::Log(L"TForm1.Button1Click: not removed: " + entry->Name + L" (" + std::to_wstring(error) + L")");
         application.ProcessMessages();
     }
+    restorable = SavedAnything(quarantine.Get());
     return FlowEnd::completed;
 }
 
-void TForm1::ShowCompletion(const std::vector<RemovalOutcome>& outcomes) {
+void TForm1::ShowCompletion(const std::vector<RemovalOutcome>& outcomes, bool restorable) {
     TSharedDialogs* dialogs = SharedDialogs();
     if (!dialogs) return;
     const std::wstring completed =
@@ -176,6 +231,9 @@ void TForm1::ShowCompletion(const std::vector<RemovalOutcome>& outcomes) {
     TForm2a& information = dialogs->Information();
     information.SetMessage(CompletionMessage(
         completed, outcomes, language_->ReadString(L"General", L"NotRemoved", std::wstring(kNotRemovedDefault)),
-        language_->ReadString(L"General", L"NeedsRights", std::wstring(kNeedsRightsDefault))));
+        language_->ReadString(L"General", L"NeedsRights", std::wstring(kNeedsRightsDefault)),
+        restorable ? language_->ReadString(L"General", L"RestoreLast", std::wstring(kRestoreLastDefault)) + L"\n" +
+                         std::wstring(kRestoreCommand)
+                   : L""));
     information.ShowModal();
 }

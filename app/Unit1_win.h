@@ -121,8 +121,8 @@ private:
     void RunFlow(const std::function<FlowEnd()>& run, const std::function<void()>& showEnd);
     // The removal flow of the checked entries (Uninstall and double click).
     void Button1Click();
-    FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes);
-    void ShowCompletion(const std::vector<RemovalOutcome>& outcomes);
+    FlowEnd RunRemovalFlow(std::vector<RemovalOutcome>& outcomes, bool& restorable);
+    void ShowCompletion(const std::vector<RemovalOutcome>& outcomes, bool restorable);
     std::vector<TExtensionType> CheckedKinds() const;
     bool AskAboutBrowser(const BrowserToClose& browser, std::vector<HeldBrowser>& held);
     // The undo of the last removal: its link shows while the quarantine holds
@@ -130,6 +130,7 @@ private:
     void RefreshUndo();
     void UndoClick();
     FlowEnd RunUndoFlow(std::wstring& message);
+    bool QuarantineRoomAgreed(const std::vector<HeldBrowser>& held);
 
     TMainWindowHooks hooks_;
     std::unique_ptr<TLanguageFile> language_;

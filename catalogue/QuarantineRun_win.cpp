@@ -8,6 +8,7 @@
 #include "catalogue/FileCopy_win.h"
 #include "catalogue/MembersCopy.h"
 #include "catalogue/QuarantineFolders_win.h"
+#include "catalogue/QuarantineSpace_win.h"
 #include "catalogue/RegistryCopy_win.h"
 #include "system/Handles_win.h"
 #include "system/Sha256.h"
@@ -78,6 +79,13 @@ RunHooks SetRunHooks(RunHooks hooks) {
     RunHooks previous = std::move(Hooks());
     Hooks() = std::move(hooks);
     return previous;
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::wstring& folder) {
+    if (Hooks().freeSpace) return Hooks().freeSpace(folder);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
 }
 
 Folder QuarantineFolder(Place place) {

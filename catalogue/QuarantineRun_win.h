@@ -39,6 +39,9 @@ struct RunHooks {
     std::function<bool(const std::wstring& folder)> acceptMachineFolder;
     // Asked before each save: a reason fails the save (empty lets it go on).
     std::function<std::wstring(const PlanAction& action)> failSave;
+    // Asked for the free bytes of the volume a quarantine folder lies on, in
+    // place of the system (none: not known).
+    std::function<std::optional<std::uint64_t>(const std::wstring& folder)> freeSpace;
 };
 // Sets the hooks; gives back the ones set before.
 RunHooks SetRunHooks(RunHooks hooks);

@@ -11,6 +11,7 @@
 #include "catalogue/Extensions_win.h"
 #include "catalogue/QuarantineRestore_win.h"
 #include "catalogue/QuarantineRun_win.h"
+#include "catalogue/QuarantineSpace_win.h"
 #include "catalogue/RemovalRules.h"
 #include "cli/CatalogueOutput.h"
 #include "cli/CliArguments.h"
@@ -132,6 +133,21 @@ int Remove(const std::vector<std::wstring>& ids) {
     if (!BrowsersClosed(kinds)) return 3;
 
     bool allWell = AllNamed(named);
+    // A run that runs out of room half-way would leave entries neither saved
+    // nor removed: the quarantine's room is known before the first goes.
+    std::vector<RemovalPlan> plans;
+    for (TExtension* entry : named.taken) {
+        try {
+            plans.push_back(entry->PlanRemoval());
+        } catch (...) {
+            // Its removal fails the same way and says why.
+        }
+    }
+    if (const std::vector<Quarantine::Shortage> shortages = Quarantine::SpaceShortages(plans); !shortages.empty()) {
+        for (const Quarantine::Shortage& shortage : shortages) Err(Shown(Quarantine::ShortageText(shortage)) + "\n");
+        Err("nothing was removed\n");
+        return 1;
+    }
     // One quarantine run keeps what all of these entries' removals delete.
     const Quarantine::RunScope quarantine;
     for (TExtension* entry : named.taken) {

@@ -60,6 +60,29 @@ TEXTS = [
         "Quillmere necesita derechos de administrador para eliminarlos.",
         "Quillmere richiede i diritti di amministratore per rimuoverli.",
     ]),
+    # The end message's line when the run saved anything; the command
+    # follows on a line of its own, as it is typed.
+    ("General", "RestoreLast", [
+        "To restore the removed entries:",
+        "Zum Wiederherstellen der entfernten Einträge:",
+        "Pour restaurer les éléments supprimés :",
+        "Para restaurar lo eliminado:",
+        "Per ripristinare gli elementi rimossi:",
+    ]),
+    # Asked when the quarantine's volume lacks the room for what the removal
+    # saves; %needed and %free become the megabytes.
+    ("General", "QuarantineFull", [
+        "Not enough free space to save the entries before removing them: %needed MB needed, %free MB free. "
+        "Remove them anyway?",
+        "Nicht genug freier Speicher, um die Einträge vor dem Entfernen zu sichern: %needed MB nötig, %free MB frei. "
+        "Trotzdem entfernen?",
+        "Espace libre insuffisant pour sauvegarder les éléments avant leur suppression : %needed Mo nécessaires, "
+        "%free Mo libres. Les supprimer quand même ?",
+        "No hay espacio libre suficiente para guardar los elementos antes de eliminarlos: se necesitan %needed MB, "
+        "hay %free MB libres. ¿Eliminarlos de todos modos?",
+        "Spazio libero insufficiente per salvare gli elementi prima di rimuoverli: servono %needed MB, liberi %free MB. "
+        "Rimuoverli comunque?",
+    ]),
     # A browser that runs without a window: the question (two lines, in the
     # confirmation window) and the reasons its entries stay (in the end message).
     ("General", "BrowserInBackground", [

@@ -22,7 +22,9 @@ TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
     AddLabel(DialogParts::TitleLabel(kActionLabel, 24, 4, title, DialogParts::PixelFont(L"Verdana", 12, true), Fonts(),
                                       kClientWidth, kDragBandHeight));
 
-    AddLabel(DialogParts::MessageLabel(kInfoLabel, 42));
+    TLabelSpec info = DialogParts::MessageLabel(kInfoLabel, kInfoLabelTop);
+    info.height = kInfoLabelHeight;
+    AddLabel(info);
 
     button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 118, 162,
                                       language.ReadString(L"Buttons", L"Ok", L"Ok"));

@@ -21,6 +21,11 @@ public:
     static constexpr int kClientWidth = 350;
     static constexpr int kClientHeight = 200;
     static constexpr int kDragBandHeight = 40;
+    // The message's room: from under the band to 8 pixels above Ok, for the
+    // end of a removal, whose lines (failures, reasons, how to restore) run
+    // beyond the other dialogs' 80 pixels.
+    static constexpr int kInfoLabelTop = 42;
+    static constexpr int kInfoLabelHeight = 112;
 
     // Placed over `mainWindow` whenever it shows.
     TForm2a(const TLanguageFile& language, HWND mainWindow);

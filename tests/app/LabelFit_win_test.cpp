@@ -18,11 +18,13 @@
 #include "app/ListPlan.h"
 #include "app/MainWindowLayout_win.h"
 #include "app/RemovalFlow.h"
+#include "catalogue/QuarantineSpace.h"
 #include "catalogue/RemovalRules.h"
 #include "support/ChildProcess_win.h"
 #include "system/Handles_win.h"
 #include "system/XString.h"
 #include "ui/FontCache_win.h"
+#include "ui/Unit2a_win.h"
 
 namespace Layout = MainWindowLayout;
 
@@ -63,7 +65,7 @@ std::vector<Room> Rooms() {
         {"confirmation: undo question", L"General", L"UndoQuestion", Arial(13, true), 300, 80},
         {"information: undone", L"General", L"Restored", Arial(13, true), 300, 80},
         {"information: ActionLabel", L"Messages", L"Information", Verdana(12), 350 - 24 - 8, 0},
-        {"information: InfoLabel", L"General", L"Completed", Arial(13, true), 300, 80},
+        {"information: InfoLabel", L"General", L"Completed", Arial(13, true), 300, TForm2a::kInfoLabelHeight},
         {"information: Button1Label", L"Buttons", L"Ok", Layout::ButtonFont(), buttonLabel, 0},
         {"confirmation: ActionLabel", L"Messages", L"Confirmation", Verdana(12), 350 - 24 - 8, 0},
         {"confirmation: InfoLabel", L"General", L"Question1", Arial(13, true), 300, 80},
@@ -196,6 +198,31 @@ TEST(LabelFit, EveryShippedTextFitsItsLabel) {
                 EXPECT_LE(size.cy, 80) << Narrow(text) << " is " << size.cy << " px high";
             }
         }
+        // The end message of a run that saved something, with the most lines
+        // it holds at once: the entry not removed, the rights or a browser's
+        // reason, and how to restore, the command as it is typed.
+        const std::wstring restore = key(L"RestoreLast") + L"\n" + std::wstring(kRestoreCommand);
+        const RemovalOutcome needsRights{L"Example Search Toolbar", false, true};
+        std::vector<std::wstring> ends{CompletionMessage(key(L"Completed"), std::span(&needsRights, 1),
+                                                         key(L"NotRemoved"), key(L"NeedsRights"), restore)};
+        for (const BrowserToClose& browser : BrowsersToClose()) {
+            const RemovalOutcome kept{L"Example Search Toolbar", false, false,
+                                      BrowserText(key(L"BrowserNotEnded"), {}, browser.displayName)};
+            ends.push_back(CompletionMessage(key(L"Completed"), std::span(&kept, 1), key(L"NotRemoved"),
+                                             key(L"NeedsRights"), restore));
+        }
+        for (const std::wstring& text : ends) {
+            const SIZE size = measure.Of(text, Arial(13, true), 300, true);
+            EXPECT_LE(size.cx, 300) << Narrow(text);
+            EXPECT_LE(size.cy, TForm2a::kInfoLabelHeight) << Narrow(text) << " is " << size.cy << " px high";
+        }
+        // The question when the quarantine lacks the room, with sizes of six digits.
+        const Quarantine::Shortage shortage{Quarantine::Place::machine, L"M", 999999ull << 20, 999999ull << 20};
+        const std::wstring question = Quarantine::SpaceQuestion(key(L"QuarantineFull"), std::span(&shortage, 1));
+        EXPECT_EQ(question.find(L'%'), std::wstring::npos) << Narrow(question);
+        const SIZE size = measure.Of(question, Arial(13, true), 300, true);
+        EXPECT_LE(size.cx, 300) << Narrow(question);
+        EXPECT_LE(size.cy, 80) << Narrow(question) << " is " << size.cy << " px high";
     }
 }
 

@@ -37,7 +37,9 @@ TEST(RemovalFlow, TheEndNamesWhatCouldNotBeRemoved) {
         const char* what;
         std::vector<RemovalOutcome> outcomes;
         std::wstring message;
+        std::wstring restore = {};  // the line when the run saved anything
     };
+    const std::wstring restore = std::wstring(kRestoreLastDefault);
     const Case cases[] = {
         {"all removed", {{L"A", true, false}, {L"B", true, false}}, done},
         {"none tried", {}, done},
@@ -52,8 +54,18 @@ TEST(RemovalFlow, TheEndNamesWhatCouldNotBeRemoved) {
          done + L"\nNot removed: Bar, Baz, Qux\nstart Quillmere from your desktop\n"
                 L"cannot be removed with your rights: c:\\x"},
         {"a removed entry's reason is not shown", {{L"A", true, false, L"start Quillmere from your desktop"}}, done},
+        // What was saved can be put back: said last, after every failure.
+        {"all removed and saved", {{L"A", true, false}}, done + L"\n" + restore, restore},
+        {"some saved, the others failed for rights and a reason",
+         {{L"A", true, false}, {L"Bar", false, true}, {L"Baz", false, false, L"start Quillmere from your desktop"}},
+         done + L"\nNot removed: Bar, Baz\nQuillmere needs administrator rights to remove them.\n"
+                L"start Quillmere from your desktop\n" + restore,
+         restore},
     };
-    for (const Case& c : cases) EXPECT_EQ(CompletionMessage(done, c.outcomes), c.message) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompletionMessage(done, c.outcomes, kNotRemovedDefault, kNeedsRightsDefault, c.restore), c.message)
+            << c.what;
+    }
 
     const std::vector<RemovalOutcome> failed{{L"Bar", false, true}};
     EXPECT_EQ(CompletionMessage(L"Fertig.", failed, L"Nicht entfernt: %s", L"Adminrechte nötig."),

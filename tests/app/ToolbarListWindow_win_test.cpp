@@ -17,6 +17,7 @@
 #include "app/Unit1_win.h"
 #include "support/KeySecurity_win.h"
 #include "support/Links_win.h"
+#include "support/QuarantineTestRoots_win.h"
 #include "support/ToolbarWindow_win.h"
 #include "system/XString.h"
 #include "ui/Unit2a_win.h"
@@ -25,6 +26,9 @@
 using namespace ToolbarWindowTesting;
 
 namespace {
+
+// The end message's last line once a run saved anything into the quarantine.
+const std::wstring kRestoreLine = L"\nTo restore the removed entries:\nquillmere-cli restore --last";
 
 TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     machine_.Program(L"QMTest Iconic Toolbar", true);
@@ -121,7 +125,7 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     // A program alone: no browser is asked about, although all three are open.
     CheckItem(IndexOf(entries, "QMTest Alpha Toolbar"));
     UninstallConfirmed();
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_FALSE(machine_.ProgramLeft(programA));
     entries = CatalogueOfThisMachine();
     ASSERT_TRUE(RescanShows(entries));
@@ -168,7 +172,7 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     CheckItem(IndexOf(entries, "QMTest IE Bar"));
     CheckItem(IndexOf(entries, "QMTest Beta Toolbar"));
     UninstallConfirmed();
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_FALSE(machine_.IeLeft());
     EXPECT_FALSE(machine_.ProgramLeft(programB));
     entries = CatalogueOfThisMachine();
@@ -190,7 +194,7 @@ TEST_F(RemovalWindowTest, ARemovalThatFailsIsNamedAndListedAgain) {
     CheckItem(IndexOf(entries, "QMTest Working Toolbar"));
     UninstallConfirmed();
     EXPECT_EQ(CompletionAnswered("toolbar-list-not-removed"),
-              L"The operation was completed.\nNot removed: QMTest Broken Toolbar");
+              L"The operation was completed.\nNot removed: QMTest Broken Toolbar" + kRestoreLine);
     EXPECT_FALSE(machine_.ProgramLeft(working));
     entries = CatalogueOfThisMachine();
     ASSERT_TRUE(RescanShows(entries));
@@ -214,7 +218,8 @@ TEST_F(RemovalWindowTest, ARemovalThatFailsOnRightsAsksForThem) {
     UninstallConfirmed();
     EXPECT_EQ(CompletionAnswered("toolbar-list-needs-rights"),
               L"The operation was completed.\nNot removed: QMTest Locked Toolbar\n"
-              L"Quillmere needs administrator rights to remove them.");
+              // What was saved before the deletion failed stays in the quarantine.
+              L"Quillmere needs administrator rights to remove them." + kRestoreLine);
     EXPECT_TRUE(machine_.ProgramLeft(locked));
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
     EXPECT_TRUE(InCatalogue("QMTest Locked Toolbar"));
@@ -268,9 +273,78 @@ TEST_F(RemovalWindowTest, ADoubleClickRemovesItWithTheCheckedOnes) {
     ASSERT_TRUE(GetDlgItem(confirmation, TForm2b::kButton1));
     EXPECT_TRUE(List().Checked(IndexOf(entries, "QMTest Three Toolbar")));
     Click(GetDlgItem(confirmation, TForm2b::kButton1));
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     for (const std::wstring& program : programs) EXPECT_FALSE(machine_.ProgramLeft(program));
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
+}
+
+// Too little free space where the quarantine lies: before anything is
+// removed the window asks; No removes nothing, Yes removes them, and the end
+// message says how to put back what was saved.
+TEST_F(RemovalWindowTest, AQuarantineWithoutRoomIsAskedAboutFirst) {
+    const std::wstring program = machine_.Program(L"QMTest Roomy Toolbar", false);
+    machine_.IeToolbar();
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    struct LittleFree {
+        LittleFree() { SetEnvironmentVariableW(QuarantineTestRoots::kFreeVariable, L"1000"); }
+        ~LittleFree() { SetEnvironmentVariableW(QuarantineTestRoots::kFreeVariable, nullptr); }
+    } little;
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Roomy Toolbar"));
+    CheckItem(IndexOf(entries, "QMTest IE Bar"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        PressUninstall();
+        HWND question = NextWindow();
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(GetDlgItem(question, TForm2b::kButton2)) << "not a question";
+        Click(GetDlgItem(question, TForm2b::kButton1));
+        // The same confirmation window asks again, now about the room.
+        std::wstring text;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                text = MessageOf(question, TForm2b::kInfoLabel);
+                return IsWindowVisible(question) && text.rfind(L"Not enough free space", 0) == 0;
+            },
+            kWaitMs))
+            << XString::ToUtf8(text);
+        EXPECT_EQ(text.rfind(L"Not enough free space to save the entries before removing them: ", 0), 0u)
+            << XString::ToUtf8(text);
+        EXPECT_NE(text.find(L" MB needed, 0 MB free. Remove them anyway?"), std::wstring::npos) << XString::ToUtf8(text);
+        EXPECT_TRUE(machine_.Recorded().empty()) << "nothing goes before the answer";
+        if (!yes) {
+            std::string why;
+            EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-quarantine-full", &why)) << why;
+            Click(GetDlgItem(question, TForm2b::kButton2));
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(question); }, kWaitMs));
+            EXPECT_TRUE(NoOtherWindowFor(1500)) << "nothing follows No";
+            EXPECT_TRUE(machine_.Recorded().empty());
+            EXPECT_TRUE(machine_.ProgramLeft(program));
+            EXPECT_TRUE(machine_.IeLeft());
+            continue;
+        }
+        Click(GetDlgItem(question, TForm2b::kButton1));
+        EXPECT_EQ(CompletionAnswered("toolbar-list-restore-english"), L"The operation was completed." + kRestoreLine);
+        EXPECT_FALSE(machine_.ProgramLeft(program));
+        EXPECT_FALSE(machine_.IeLeft());
+    }
+}
+
+// The end message in German, its longest lines together: the completion,
+// the entry not removed and the restore line, the command as it is typed.
+TEST_F(RemovalWindowTest, TheEndMessageSaysHowToRestoreInGerman) {
+    places_.Seed().ForeignValue(HKEY_CURRENT_USER, kCompanyKey, L"Language", DWORD{2}, View::Default32);
+    machine_.Program(L"QMTest Broken Toolbar", false, false);
+    const std::wstring working = machine_.Program(L"QMTest Working Toolbar", false);
+    const std::vector<Listed> entries = CatalogueOfThisMachine();
+    Start();
+    CheckItem(IndexOf(entries, "QMTest Broken Toolbar"));
+    CheckItem(IndexOf(entries, "QMTest Working Toolbar"));
+    UninstallConfirmed();
+    EXPECT_EQ(CompletionAnswered("toolbar-list-restore-german"),
+              L"Der Vorgang wurde abgeschlossen.\nNicht entfernt: QMTest Broken Toolbar\n"
+              L"Zum Wiederherstellen der entfernten Einträge:\nquillmere-cli restore --last");
+    EXPECT_FALSE(machine_.ProgramLeft(working));
 }
 
 // A Chrome extension whose settings cannot be written is not removed: the
@@ -391,7 +465,7 @@ TEST_F(RemovalWindowTest, ACloseWhileAnUninstallerRunsIsCarriedOutAfterIt) {
     UninstallConfirmed();
     ASSERT_TRUE(WaitUntil([&] { return !machine_.Recorded().empty(); }, kWaitMs)) << "the uninstaller did not start";
     PostMessageW(Run().Window(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(CompletionAnswered("toolbar-list-close-held"), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered("toolbar-list-close-held"), L"The operation was completed." + kRestoreLine);
     EXPECT_EQ(Run().Process().WaitForExit(kWaitMs), std::optional<DWORD>(0)) << "the held close was not carried out";
     const std::vector<std::string> recorded = machine_.Recorded();
     ASSERT_EQ(recorded.size(), 2u);

@@ -15,6 +15,7 @@
 #include "support/HugePng.h"
 #include "support/KeySecurity_win.h"
 #include "support/MachineSeed_win.h"
+#include "support/QuarantineTestRoots_win.h"
 #include "support/ShellStandIn_win.h"
 #include "support/TestFiles_win.h"
 #include "support/TempFolder_win.h"
@@ -179,6 +180,38 @@ TEST_F(ScanCommandLineTest, WhatARemovalSavedComesBackWithRestore) {
     const CapturedRun gone = Cli(L"restore " + XString::FromUtf8(runId));
     EXPECT_EQ(gone.exitCode, std::optional<DWORD>(1));
     EXPECT_NE(gone.err.find("no run " + runId), std::string::npos) << gone.err;
+}
+
+// Too little free space where the quarantine lies: the removal stops before
+// its first entry, names the folder with the bytes needed and free, and
+// nothing is removed (no uninstaller runs either).
+TEST_F(ScanCommandLineTest, AQuarantineWithoutRoomRemovesNothing) {
+    struct LittleFree {
+        LittleFree() { SetEnvironmentVariableW(QuarantineTestRoots::kFreeVariable, L"1000"); }
+        ~LittleFree() { SetEnvironmentVariableW(QuarantineTestRoots::kFreeVariable, nullptr); }
+    };
+    CapturedRun run;
+    {
+        const LittleFree little;
+        run = Cli(L"remove \"" + XString::FromUtf8(kProgramId) + L"\" " + kClsid);
+    }
+    EXPECT_EQ(run.exitCode, std::optional<DWORD>(1)) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string folderEnd = "\\user\\Quillmere\\Quarantine: the removal would save about ";
+    EXPECT_EQ(run.err.rfind("not enough free space in the quarantine ", 0), 0u) << run.err;
+    const std::size_t about = run.err.find(folderEnd);
+    ASSERT_NE(about, std::string::npos) << run.err;
+    const std::string rest = run.err.substr(about + folderEnd.size());
+    EXPECT_GT(std::stoull(rest), 1000u) << run.err;
+    EXPECT_NE(rest.find(" bytes there, 1000 bytes are free\nnothing was removed\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(IeRegistered());
+    EXPECT_TRUE(RawRegistry::KeyExists(HKEY_CURRENT_USER, kUninstall + L"QMTest CLI Toolbar", View::Default32));
+    EXPECT_FALSE(fs::exists(record_)) << "the uninstaller ran";
+
+    // With the room it goes.
+    const CapturedRun removed = Cli(L"remove " + kClsid);
+    EXPECT_EQ(removed.exitCode, std::optional<DWORD>(0)) << removed.out << removed.err;
+    EXPECT_FALSE(IeRegistered());
 }
 
 TEST_F(ScanCommandLineTest, RemoveTakesTheMatchingEntriesAndReportsEach) {

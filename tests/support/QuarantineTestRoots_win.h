@@ -11,6 +11,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdint>
+#include <cwchar>
+#include <optional>
 #include <string>
 
 #include "catalogue/QuarantineRun_win.h"
@@ -19,6 +22,9 @@ namespace QuarantineTestRoots {
 
 // Set by the test program for the program copies it starts.
 inline constexpr wchar_t kVariable[] = L"QUILLMERE_TEST_QUARANTINE";
+// Set by a test around a start: the free bytes the copies see on the
+// quarantine's volume, whatever it has.
+inline constexpr wchar_t kFreeVariable[] = L"QUILLMERE_TEST_QUARANTINE_FREE";
 
 // Whether a folder made with a protected access list keeps it here.
 inline bool SystemKeepsFolderSecurity(const std::wstring& probeFolder) {
@@ -55,6 +61,12 @@ inline void Use(const std::wstring& base) {
     hooks.userBase = user;
     hooks.machineBase = machine;
     if (!keeps) hooks.acceptMachineFolder = [](const std::wstring&) { return true; };
+    wchar_t free[32] = {};
+    const DWORD chars = GetEnvironmentVariableW(kFreeVariable, free, 32);
+    if (chars > 0 && chars < 32) {
+        const std::uint64_t bytes = std::wcstoull(free, nullptr, 10);
+        hooks.freeSpace = [bytes](const std::wstring&) -> std::optional<std::uint64_t> { return bytes; };
+    }
     Quarantine::SetRunHooks(std::move(hooks));
 }
 
