@@ -21,6 +21,7 @@
 #include "ui/MakerSettings.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
+#include "ui/TextSize_win.h"
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
@@ -229,26 +230,14 @@ void TForm1::PlacePromotionLine() {
     HWND link = GetDlgItem(Handle(), kPromoLabel2);
     HWND after = GetDlgItem(Handle(), kPromoLabel3);
     if (!before || !link || !after) return;
-    const ScreenDc screen(Handle());
-    if (!screen) return;
-    const HDC dc = screen.Get();
-    auto width = [dc](HWND label) {
+    auto font = [](HWND label) { return reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)); };
+    auto width = [&font](HWND label) {
         const int length = GetWindowTextLengthW(label);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
         text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
-        auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
-        SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-                              &size);
-        return text.empty() ? 0 : static_cast<int>(size.cx);
+        return static_cast<int>(TextSize(font(label), text, TTextMargin{}).cx);
     };
-    const int space = [&] {
-        SelectScope selected(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(before, WM_GETFONT, 0, 0)));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, L" ", 1, &size);
-        return static_cast<int>(size.cx);
-    }();
+    const int space = TextSize(font(before), L" ", TTextMargin{}).cx;
     const int beforeWidth = width(before), linkWidth = width(link);
     const Layout::Place at = Layout::kPromoLabel2;
     const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;

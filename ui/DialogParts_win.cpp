@@ -6,6 +6,7 @@
 
 #include "system/Handles_win.h"
 #include "ui/PictureIds.h"
+#include "ui/TextSize_win.h"
 
 namespace DialogParts {
 
@@ -66,7 +67,7 @@ void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {
     constexpr int kSlack = 8;
     const int room = clientWidth - spec.x;
     if (room <= 0) return;
-    spec.width = std::min(TextWidth(fonts, spec.font, spec.text) + kSlack, room);
+    spec.width = std::min<int>(TextSize(fonts.Get(spec.font), spec.text, TTextMargin{.pixels = kSlack}).cx, room);
 }
 
 TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour,
@@ -106,16 +107,6 @@ TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFon
         spec.centreVertically = true;
     }
     return spec;
-}
-
-int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text) {
-    HFONT handle = fonts.Get(font);
-    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    if (!handle || !dc) return 0;
-    SelectScope selected(dc.Get(), handle);
-    SIZE size{};
-    if (!GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size)) return 0;
-    return size.cx;
 }
 
 }  // namespace DialogParts

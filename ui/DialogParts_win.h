@@ -61,7 +61,4 @@ TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFont
 // (28, top), bold grey, centred both ways, wrapped.
 TLabelSpec MessageLabel(int id, int top);
 
-// The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
-int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);
-
 }  // namespace DialogParts
