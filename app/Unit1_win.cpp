@@ -17,6 +17,7 @@
 #include "system/XRegistry_win.h"
 #include "system/XSystem_win.h"
 #include "ui/Application_win.h"
+#include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/MakerSettings.h"
 #include "ui/PictureIds.h"
@@ -190,16 +191,19 @@ void TForm1::CreateControls() {
     selectNone.link = true;
     AddLabel(selectNone);
 
-    const Layout::Place b1 = Layout::kButton1, b2 = Layout::kButton2;
-    AddPictureButton(kButton1, b1.x, b1.y, b1.width, b1.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
-                     Text(Settings::kUninstallCaption.fallback));
-    AddPictureButton(kButton2, b2.x, b2.y, b2.width, b2.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
-                     Text(Settings::kCloseCaption.fallback));
-    const Layout::Place t1 = Layout::kTopButton1, t2 = Layout::kTopButton2, t3 = Layout::kTopButton3;
-    AddPictureButton(kTopButton1, t1.x, t1.y, t1.width, t1.height, QM_PICTURE_TOP_ABOUT_A, QM_PICTURE_TOP_ABOUT_B, L"");
-    AddPictureButton(kTopButton2, t2.x, t2.y, t2.width, t2.height, QM_PICTURE_TOP_MINIMIZE_A,
-                     QM_PICTURE_TOP_MINIMIZE_B, L"");
-    AddPictureButton(kTopButton3, t3.x, t3.y, t3.width, t3.height, QM_PICTURE_TOP_CLOSE_A, QM_PICTURE_TOP_CLOSE_B, L"");
+    auto button = [this](int id, const Layout::Place& at, std::wstring label, int normalPicture, int litPicture) {
+        return DialogParts::AddButton(Handle(), Fonts(),
+                                      {.id = id, .x = at.x, .y = at.y, .width = at.width, .height = at.height,
+                                       .label = std::move(label), .normalPicture = normalPicture,
+                                       .litPicture = litPicture});
+    };
+    buttons_[0] = button(kButton1, Layout::kButton1, Text(Settings::kUninstallCaption.fallback), QM_PICTURE_BUTTON_A,
+                         QM_PICTURE_BUTTON_B);
+    buttons_[1] = button(kButton2, Layout::kButton2, Text(Settings::kCloseCaption.fallback), QM_PICTURE_BUTTON_A,
+                         QM_PICTURE_BUTTON_B);
+    buttons_[2] = button(kTopButton1, Layout::kTopButton1, L"", QM_PICTURE_TOP_ABOUT_A, QM_PICTURE_TOP_ABOUT_B);
+    buttons_[3] = button(kTopButton2, Layout::kTopButton2, L"", QM_PICTURE_TOP_MINIMIZE_A, QM_PICTURE_TOP_MINIMIZE_B);
+    buttons_[4] = button(kTopButton3, Layout::kTopButton3, L"", QM_PICTURE_TOP_CLOSE_A, QM_PICTURE_TOP_CLOSE_B);
     CreateTooltips();
 
     auto clicked = [](auto handler) {
@@ -294,23 +298,6 @@ void TForm1::CreateTooltips() {
         tool.lpszText = const_cast<wchar_t*>(tip.text);
         if (!SendMessageW(tooltips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)))
             Logger::Log(L"TForm1.CreateForm: no tooltip for " + std::wstring(tip.text));
-    }
-}
-
-void TForm1::AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,
-                              const std::wstring& label) {
-    TPictureButton::Spec spec;
-    spec.id = id;
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    spec.label = label;
-    spec.font = Fonts().Get(Layout::ButtonFont());
-    for (auto& slot : buttons_) {
-        if (slot) continue;
-        slot = std::make_unique<TPictureButton>(Handle(), spec, LoadProgramPicture(normalPicture), LoadProgramPicture(litPicture));
-        return;
     }
 }
 

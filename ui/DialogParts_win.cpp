@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "system/Handles_win.h"
-#include "ui/PictureIds.h"
 #include "ui/TextSize_win.h"
 
 namespace DialogParts {
@@ -48,19 +47,18 @@ void PlaceCentred(HWND window, HWND over) {
     SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id, int x, int y,
-                                          const std::wstring& label) {
-    TPictureButton::Spec spec;
-    spec.id = id;
-    spec.x = x;
-    spec.y = y;
-    spec.width = kButtonWidth;
-    spec.height = kButtonHeight;
-    spec.label = label;
-    spec.font = fonts.Get(PixelFont(L"Verdana", 12, true));
-    spec.textColour = RGB(0, 0, 0);
-    return std::make_unique<TPictureButton>(parent, spec, LoadProgramPicture(QM_PICTURE_BUTTON_A),
-                                            LoadProgramPicture(QM_PICTURE_BUTTON_B));
+std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, const ButtonSpec& spec) {
+    TPictureButton::Spec button;
+    button.id = spec.id;
+    button.x = spec.x;
+    button.y = spec.y;
+    button.width = spec.width;
+    button.height = spec.height;
+    button.label = spec.label;
+    button.font = fonts.Get(ButtonFont());
+    button.textColour = RGB(0, 0, 0);
+    return std::make_unique<TPictureButton>(parent, button, LoadProgramPicture(spec.normalPicture),
+                                            LoadProgramPicture(spec.litPicture));
 }
 
 void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {

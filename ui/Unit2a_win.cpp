@@ -24,8 +24,9 @@ TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
 
     AddLabel(DialogParts::MessageLabel(kInfoLabel, 42));
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 118, 162,
-                                      language.ReadString(L"Buttons", L"Ok", L"Ok"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 118, .y = 162, .label = language.ReadString(L"Buttons", L"Ok", L"Ok")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) SetModalResult(mrOk);
     });

@@ -24,10 +24,12 @@ TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
 
     AddLabel(DialogParts::MessageLabel(kInfoLabel, 50));
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 40, 162,
-                                      language.ReadString(L"Buttons", L"Yes", L"Yes"));
-    button2_ = DialogParts::AddButton(Handle(), Fonts(), kButton2, 192, 162,
-                                      language.ReadString(L"Buttons", L"No", L"No"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 40, .y = 162, .label = language.ReadString(L"Buttons", L"Yes", L"Yes")});
+    button2_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton2, .x = 192, .y = 162, .label = language.ReadString(L"Buttons", L"No", L"No")});
     OnCommand(kButton1, [this](UINT code) {
         if (code != BN_CLICKED) return;
         Answer = kAnswerYes;

@@ -84,8 +84,9 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
     support.link = true;
     AddLabel(support);
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 144, 196,
-                                      language.ReadString(L"Buttons", L"Close", L"Close"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 144, .y = 196, .label = language.ReadString(L"Buttons", L"Close", L"Close")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) SetModalResult(mrOk);
     });

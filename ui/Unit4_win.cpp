@@ -131,8 +131,9 @@ TForm4::TForm4(const TLanguageFile& language) {
     web.link = true;
     AddLabel(web);
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 162, 284,
-                                      language.ReadString(L"Buttons", L"Close", L"Close"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 162, .y = 284, .label = language.ReadString(L"Buttons", L"Close", L"Close")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) Button1Click();
     });
