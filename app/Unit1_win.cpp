@@ -68,13 +68,12 @@ TForm1::TForm1(TMainWindowHooks hooks) : hooks_(std::move(hooks)) {
     params.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
     params.width = kClientWidth;
     params.height = kClientHeight;
-    params.x = (GetSystemMetrics(SM_CXSCREEN) - kClientWidth) / 2;
-    params.y = (GetSystemMetrics(SM_CYSCREEN) - kClientHeight) / 2;
     // Seen only while the background picture is missing.
     params.background = GetSysColorBrush(COLOR_BTNFACE);
     if (!CreateHandle(params)) throw std::runtime_error("The main window could not be created.");
     TApplication::Instance().SetMainWindow(Handle());
     SetDragBand(kDragBand);
+    CentreOnShow(nullptr, TDesktopArea::screen);
     try {
         CreateForm();
     } catch (...) {

@@ -47,6 +47,18 @@ public:
     // answers mrCancel, any other goes the way its WM_CLOSE handling says.
     void Close() noexcept;
 
+    // Where the window stands each time it shows: centred over the window
+    // `over`, or, when null (or gone), on the primary monitor's work area
+    // (`desktop` says which area), and kept on the work area of the monitor
+    // it lands on. A window that never asks stays where it was made.
+    enum class TDesktopArea {
+        workArea,
+        // The whole primary screen, the taskbar's room included, and not
+        // kept on the work area: where the main window has always started.
+        screen
+    };
+    void CentreOnShow(HWND over, TDesktopArea desktop = TDesktopArea::workArea) noexcept;
+
     // Esc closes the window (see DialogKeys_win.h).
     void SetCloseOnEscape(bool closes) noexcept { closeOnEscape_ = closes; }
     bool CloseOnEscape() const noexcept { return closeOnEscape_; }
@@ -92,6 +104,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     static void Attach(HWND hwnd, TBaseWindow* self) noexcept;
     static void Detach(HWND hwnd) noexcept;
+    // Moves the window where CentreOnShow said, keeping its size.
+    void GoToCenter() noexcept;
 
     // Declared before anything that a control may borrow from: the controls
     // go with the window in the destructor's body, before the fonts.
@@ -100,6 +114,9 @@ private:
     HWND hwnd_ = nullptr;
     bool modal_ = false;
     bool closeOnEscape_ = false;
+    bool centreOnShow_ = false;
+    HWND centreOver_ = nullptr;
+    TDesktopArea centreDesktop_ = TDesktopArea::workArea;
     bool destroyNotified_ = false;
     int modalResult_ = mrNone;
 };

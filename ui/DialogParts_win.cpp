@@ -9,44 +9,6 @@
 
 namespace DialogParts {
 
-namespace {
-RECT WorkAreaAt(const RECT& place) {
-    RECT area{};
-    MONITORINFO monitor{sizeof(monitor)};
-    if (GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
-        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return area;
-}
-}  // namespace
-
-POINT CentredPosition(HWND over, int width, int height) {
-    RECT outer{};
-    if (!over || !GetWindowRect(over, &outer)) {
-        // The desktop: the primary monitor's work area.
-        MONITORINFO monitor{sizeof(monitor)};
-        if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
-            outer = monitor.rcWork;
-        else
-            outer = WorkAreaAt(RECT{0, 0, 1, 1});
-    }
-    POINT at{outer.left + (outer.right - outer.left - width) / 2, outer.top + (outer.bottom - outer.top - height) / 2};
-    const RECT place{at.x, at.y, at.x + width, at.y + height};
-    const RECT area = WorkAreaAt(place);
-    // Off the work area's right and bottom first, so that a window larger
-    // than the area keeps its top-left corner (and its title) on it.
-    at.x = std::max(std::min<LONG>(at.x, area.right - width), area.left);
-    at.y = std::max(std::min<LONG>(at.y, area.bottom - height), area.top);
-    return at;
-}
-
-void PlaceCentred(HWND window, HWND over) {
-    RECT place{};
-    if (!GetWindowRect(window, &place)) return;
-    const POINT at = CentredPosition(over, place.right - place.left, place.bottom - place.top);
-    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, const ButtonSpec& spec) {
     TPictureButton::Spec button;
     button.id = spec.id;

@@ -1,8 +1,8 @@
 #pragma once
-// What the program's windows share beyond the skinned window: where the
-// dialogs stand, the fonts and colours of their titles, texts and links, and
-// the picture buttons of every window (two pictures of the program's
-// resources with the label drawn on them).
+// What the program's windows share beyond the skinned window: the fonts and
+// colours of the dialogs' titles, texts and links, and the picture buttons of
+// every window (two pictures of the program's resources with the label drawn
+// on them).
 
 #include <windows.h>
 
@@ -26,14 +26,6 @@ inline constexpr int kButtonHeight = 26;
 inline TFontSpec PixelFont(const wchar_t* face, int pixels, bool bold, bool underline = false) {
     return TFontSpec{face, pixels, TFontSpec::Unit::pixels, bold, underline};
 }
-
-// The top-left corner that centres a window of this size over `over`, or on
-// the desktop's work area when `over` is null; kept on the work area of the
-// monitor it lands on.
-POINT CentredPosition(HWND over, int width, int height);
-
-// Moves `window` to CentredPosition over `over`, keeping its size.
-void PlaceCentred(HWND window, HWND over);
 
 // The font of every picture button's label.
 inline TFontSpec ButtonFont() { return PixelFont(L"Verdana", 12, true); }

@@ -26,8 +26,9 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
     params.className = skin.className;
     params.caption = skin.caption;
     params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.x = skin.at.x;
-    params.y = skin.at.y;
+    // Where it stands is decided when it shows.
+    params.x = 0;
+    params.y = 0;
     params.width = skin.width;
     params.height = skin.height;
     params.parent = skin.owner;
@@ -38,6 +39,7 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
     if (!LoadBackground(skin.background)) Logger::Log(std::wstring(skin.className) + L": no background picture");
     SetDragBand(skin.band);
     SetCloseOnEscape(skin.closeOnEscape);
+    CentreOnShow(skin.centreOver);
 }
 
 bool TSkinnedWindow::LoadBackground(int id) {

@@ -16,12 +16,14 @@
 class TSkinnedWindow : public TBaseWindow {
 public:
     // What makes one of the program's skinned windows: a borderless popup of
-    // a fixed client size, its picture from the resources, its band, its Esc.
+    // a fixed client size, centred over `centreOver` (on the desktop when
+    // null) whenever it shows, its picture from the resources, its band, its
+    // Esc.
     struct SkinParams {
         const wchar_t* className = nullptr;
         std::wstring caption;
         int width = 0, height = 0;
-        POINT at{0, 0};
+        HWND centreOver = nullptr;
         HWND owner = nullptr;
         int background = 0;
         TDragBand band;

@@ -6,13 +6,14 @@
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
 
-TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(mainWindow) {
+TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) {
     const std::wstring title = language.ReadString(L"Messages", L"Information", L"Information");
     SkinParams skin;
     skin.className = L"QuillmereInformationWindow";
     skin.caption = title;
     skin.width = kClientWidth;
     skin.height = kClientHeight;
+    skin.centreOver = mainWindow;
     skin.owner = mainWindow;
     skin.background = QM_PICTURE_INFORMATION_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
@@ -33,8 +34,3 @@ TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
 }
 
 void TForm2a::SetMessage(const std::wstring& text) { SetLabelText(kInfoLabel, text); }
-
-LRESULT TForm2a::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam) DialogParts::PlaceCentred(Handle(), mainWindow_);
-    return TSkinnedWindow::HandleMessage(message, wParam, lParam);
-}
