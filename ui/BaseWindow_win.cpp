@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/DisabledWindows_win.h"
 
@@ -135,7 +136,30 @@ void TBaseWindow::NotifyDestroy() {
 }
 
 LRESULT TBaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PaintScope paint(hwnd_);
+            Paint(paint.Dc(), ClientArea());
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wParam), ClientArea());
+            return 0;
+        case WM_ERASEBKGND:
+            if (PaintCoversClient()) return 1;
+            break;
+        default:
+            break;
+    }
     return DefaultHandler(message, wParam, lParam);
+}
+
+void TBaseWindow::Paint(HDC, const RECT&) {}
+
+RECT TBaseWindow::ClientArea() const noexcept {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    return client;
 }
 
 LRESULT TBaseWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept {

@@ -95,7 +95,16 @@ protected:
     // with the derived part gone, too late for the hook.
     void NotifyDestroy();
 
+    // Everything the window does not handle itself; the base paints (below)
+    // and gives the rest to DefaultHandler.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // How the window draws its client area `client` on `dc`: for WM_PAINT on
+    // the painted context, and for WM_PRINTCLIENT on the one handed over.
+    // Nothing by default, as the system's own painting.
+    virtual void Paint(HDC dc, const RECT& client);
+    // True while Paint covers the whole client area: WM_ERASEBKGND then
+    // erases nothing, so nothing flickers under the picture.
+    virtual bool PaintCoversClient() const noexcept { return false; }
     // The system's handling, except that WM_CLOSE of a modal window answers
     // mrCancel instead of destroying it.
     LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -104,6 +113,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     static void Attach(HWND hwnd, TBaseWindow* self) noexcept;
     static void Detach(HWND hwnd) noexcept;
+    RECT ClientArea() const noexcept;
     // Moves the window where CentreOnShow said, keeping its size.
     void GoToCenter() noexcept;
 

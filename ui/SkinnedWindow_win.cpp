@@ -55,7 +55,7 @@ LRESULT TSkinnedWindow::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
     return hit;
 }
 
-void TSkinnedWindow::Paint(HDC dc) {
+void TSkinnedWindow::Paint(HDC dc, const RECT&) {
     if (!background_) return;
     UniqueMemoryDc source(CreateCompatibleDC(dc));
     if (!source) return;
@@ -69,17 +69,6 @@ LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case WM_NCHITTEST:
             return WMNCHitTest(wParam, lParam);
-        case WM_ERASEBKGND:
-            // The picture covers the whole window.
-            return background_ ? 1 : DefaultHandler(message, wParam, lParam);
-        case WM_PAINT: {
-            PaintScope paint(Handle());
-            Paint(paint.Dc());
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            Paint(reinterpret_cast<HDC>(wParam));
-            return 0;
         case WM_DRAWITEM:
             if (labels_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), Background())) return TRUE;
             return TBaseWindow::HandleMessage(message, wParam, lParam);
