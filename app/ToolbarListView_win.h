@@ -15,6 +15,7 @@
 #include "app/ListPlan.h"
 #include "catalogue/Extensions_win.h"
 #include "system/Handles_win.h"
+#include "ui/FontCache_win.h"
 
 class TToolbarListView {
 public:
@@ -30,8 +31,9 @@ public:
 
     // Takes the control the main window made (with the styles above) and sets
     // it up: check boxes, grid lines, whole-row selection, its one column
-    // `columnWidth` pixels wide, its image lists and the fonts of the rows' texts.
-    void Attach(HWND list, int columnWidth);
+    // `columnWidth` pixels wide, its image lists and the fonts of the rows'
+    // texts, taken from `fonts` (the window's, which outlives the list).
+    void Attach(HWND list, int columnWidth, TFontCache& fonts);
     // Its groups in display order, each with the header `header` gives it.
     void AddGroups(const std::function<std::wstring(const ListGroup&)>& header);
     HWND Handle() const noexcept { return list_; }
@@ -83,6 +85,7 @@ private:
 
     HWND list_ = nullptr;
     UniqueImageList images_;
-    UniqueFont nameFont_;
-    UniqueFont descriptionFont_;
+    // Borrowed from the window's font cache.
+    HFONT nameFont_ = nullptr;
+    HFONT descriptionFont_ = nullptr;
 };

@@ -265,7 +265,7 @@ void TForm1::CreateToolbarList() {
         Logger::Log(L"TForm1.CreateForm: the list could not be created");
         return;
     }
-    lvToolbarList_.Attach(list, Layout::kListColumnWidth);
+    lvToolbarList_.Attach(list, Layout::kListColumnWidth, Fonts());
     OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
         switch (header.code) {
             case NM_CUSTOMDRAW: return lvToolbarListAdvancedCustomDrawItem(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
