@@ -45,6 +45,5 @@ inline TFontSpec InfoFont() { return {L"Arial", 10, TFontSpec::Unit::points, fal
 inline TFontSpec PromoFont() { return {L"Arial", 12, TFontSpec::Unit::points, false, false}; }
 inline TFontSpec PromoLinkFont() { return {L"Arial", 12, TFontSpec::Unit::points, false, true}; }
 inline TFontSpec LinkFont() { return {L"Arial", 11, TFontSpec::Unit::pixels, false, true}; }
-inline TFontSpec ButtonFont() { return {L"Verdana", 12, TFontSpec::Unit::pixels, true, false}; }
 
 }  // namespace MainWindowLayout

@@ -19,17 +19,7 @@ constexpr int kDescriptionRight = 575;
 constexpr int kDescriptionBottom = 32;
 
 // The system's dialog font face at 8 points, as a fresh canvas has it.
-UniqueFont DialogFont(bool bold) {
-    LOGFONTW font{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    {
-        ScreenDc screen;
-        font.lfHeight = -MulDiv(8, screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96, 72);
-    }
-    font.lfWidth = 0;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    return UniqueFont(CreateFontIndirectW(&font));
-}
+TFontSpec RowFont(bool bold) { return TFontSpec{L"", 8, TFontSpec::Unit::points, bold, false}; }
 
 }  // namespace
 
@@ -37,7 +27,7 @@ TToolbarListView::~TToolbarListView() {
     if (access_) access_->Detach();
 }
 
-void TToolbarListView::Attach(HWND list, int columnWidth) {
+void TToolbarListView::Attach(HWND list, int columnWidth, TFontCache& fonts) {
     list_ = list;
     access_ = std::make_shared<TToolbarListAccess>(*this);
     AnswerScreenReaders(list_, access_);
@@ -53,8 +43,8 @@ void TToolbarListView::Attach(HWND list, int columnWidth) {
     // The control shares the list (LVS_SHAREIMAGELISTS): this object owns it.
     SetImageList(LVSIL_SMALL, images_.Get());
     SetImageList(LVSIL_NORMAL, images_.Get());
-    nameFont_ = DialogFont(true);
-    descriptionFont_ = DialogFont(false);
+    nameFont_ = fonts.Get(RowFont(true));
+    descriptionFont_ = fonts.Get(RowFont(false));
 }
 
 // The kinds' pictures at indices 0 to 4 whatever happens: a picture that is
@@ -207,12 +197,11 @@ void TToolbarListView::DrawTexts(HDC target, int index) const {
     SetBkMode(canvas.Get(), TRANSPARENT);
     SetTextColor(canvas.Get(), GetSysColor(COLOR_WINDOWTEXT));
     {
-        SelectScope font(canvas.Get(), nameFont_ ? HGDIOBJ{nameFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(), nameFont_ ? HGDIOBJ{nameFont_} : GetStockObject(DEFAULT_GUI_FONT));
         TextOutW(canvas.Get(), kTextLeft, 0, entry->Name.c_str(), static_cast<int>(entry->Name.size()));
     }
     if (!entry->Description().empty()) {
-        SelectScope font(canvas.Get(),
-                         descriptionFont_ ? HGDIOBJ{descriptionFont_.Get()} : GetStockObject(DEFAULT_GUI_FONT));
+        SelectScope font(canvas.Get(), descriptionFont_ ? HGDIOBJ{descriptionFont_} : GetStockObject(DEFAULT_GUI_FONT));
         RECT box{kTextLeft, kDescriptionTop, kDescriptionRight, kDescriptionBottom};
         std::wstring text = entry->Description();
         DrawTextW(canvas.Get(), text.data(), static_cast<int>(text.size()), &box,

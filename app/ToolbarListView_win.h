@@ -17,6 +17,7 @@
 #include "app/ToolbarListAccess_win.h"
 #include "catalogue/Extensions_win.h"
 #include "system/Handles_win.h"
+#include "ui/FontCache_win.h"
 
 class TToolbarListView {
 public:
@@ -33,8 +34,9 @@ public:
 
     // Takes the control the main window made (with the styles above) and sets
     // it up: check boxes, grid lines, whole-row selection, its one column
-    // `columnWidth` pixels wide, its image lists and the fonts of the rows' texts.
-    void Attach(HWND list, int columnWidth);
+    // `columnWidth` pixels wide, its image lists and the fonts of the rows'
+    // texts, taken from `fonts` (the window's, which outlives the list).
+    void Attach(HWND list, int columnWidth, TFontCache& fonts);
     // For screen readers, the list is named by the text of `label` (its caption).
     void NameAfter(HWND label) {
         if (access_) access_->SetNameLabel(label);
@@ -94,6 +96,7 @@ private:
     // which may outlive this object by a moment.
     std::shared_ptr<TToolbarListAccess> access_;
     UniqueImageList images_;
-    UniqueFont nameFont_;
-    UniqueFont descriptionFont_;
+    // Borrowed from the window's font cache.
+    HFONT nameFont_ = nullptr;
+    HFONT descriptionFont_ = nullptr;
 };

@@ -18,10 +18,12 @@
 #include "system/XSystem_win.h"
 #include "ui/Accessible_win.h"
 #include "ui/Application_win.h"
+#include "ui/DialogParts_win.h"
 #include "ui/Label_win.h"
 #include "ui/MakerSettings.h"
 #include "ui/PictureIds.h"
 #include "ui/ProgramPictures_win.h"
+#include "ui/TextSize_win.h"
 
 UINT RestoreMessage = 0;
 bool CloseBlocked = false;
@@ -67,13 +69,12 @@ TForm1::TForm1(TMainWindowHooks hooks) : hooks_(std::move(hooks)) {
     params.style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
     params.width = kClientWidth;
     params.height = kClientHeight;
-    params.x = (GetSystemMetrics(SM_CXSCREEN) - kClientWidth) / 2;
-    params.y = (GetSystemMetrics(SM_CYSCREEN) - kClientHeight) / 2;
     // Seen only while the background picture is missing.
     params.background = GetSysColorBrush(COLOR_BTNFACE);
     if (!CreateHandle(params)) throw std::runtime_error("The main window could not be created.");
     TApplication::Instance().SetMainWindow(Handle());
     SetDragBand(kDragBand);
+    CentreOnShow(nullptr, TDesktopArea::screen);
     try {
         CreateForm();
     } catch (...) {
@@ -196,16 +197,19 @@ void TForm1::CreateControls() {
     undo.align = TLabelSpec::Align::right;
     ShowWindow(AddLabel(undo), SW_HIDE);
 
-    const Layout::Place b1 = Layout::kButton1, b2 = Layout::kButton2;
-    AddPictureButton(kButton1, b1.x, b1.y, b1.width, b1.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
-                     Text(Settings::kUninstallCaption.fallback));
-    AddPictureButton(kButton2, b2.x, b2.y, b2.width, b2.height, QM_PICTURE_BUTTON_A, QM_PICTURE_BUTTON_B,
-                     Text(Settings::kCloseCaption.fallback));
-    const Layout::Place t1 = Layout::kTopButton1, t2 = Layout::kTopButton2, t3 = Layout::kTopButton3;
-    AddPictureButton(kTopButton1, t1.x, t1.y, t1.width, t1.height, QM_PICTURE_TOP_ABOUT_A, QM_PICTURE_TOP_ABOUT_B, L"");
-    AddPictureButton(kTopButton2, t2.x, t2.y, t2.width, t2.height, QM_PICTURE_TOP_MINIMIZE_A,
-                     QM_PICTURE_TOP_MINIMIZE_B, L"");
-    AddPictureButton(kTopButton3, t3.x, t3.y, t3.width, t3.height, QM_PICTURE_TOP_CLOSE_A, QM_PICTURE_TOP_CLOSE_B, L"");
+    auto button = [this](int id, const Layout::Place& at, std::wstring label, int normalPicture, int litPicture) {
+        return DialogParts::AddButton(Handle(), Fonts(),
+                                      {.id = id, .x = at.x, .y = at.y, .width = at.width, .height = at.height,
+                                       .label = std::move(label), .normalPicture = normalPicture,
+                                       .litPicture = litPicture});
+    };
+    buttons_[0] = button(kButton1, Layout::kButton1, Text(Settings::kUninstallCaption.fallback), QM_PICTURE_BUTTON_A,
+                         QM_PICTURE_BUTTON_B);
+    buttons_[1] = button(kButton2, Layout::kButton2, Text(Settings::kCloseCaption.fallback), QM_PICTURE_BUTTON_A,
+                         QM_PICTURE_BUTTON_B);
+    buttons_[2] = button(kTopButton1, Layout::kTopButton1, L"", QM_PICTURE_TOP_ABOUT_A, QM_PICTURE_TOP_ABOUT_B);
+    buttons_[3] = button(kTopButton2, Layout::kTopButton2, L"", QM_PICTURE_TOP_MINIMIZE_A, QM_PICTURE_TOP_MINIMIZE_B);
+    buttons_[4] = button(kTopButton3, Layout::kTopButton3, L"", QM_PICTURE_TOP_CLOSE_A, QM_PICTURE_TOP_CLOSE_B);
     CreateTooltips();
 
     auto clicked = [](auto handler) {
@@ -237,26 +241,14 @@ void TForm1::PlacePromotionLine() {
     HWND link = GetDlgItem(Handle(), kPromoLabel2);
     HWND after = GetDlgItem(Handle(), kPromoLabel3);
     if (!before || !link || !after) return;
-    const ScreenDc screen(Handle());
-    if (!screen) return;
-    const HDC dc = screen.Get();
-    auto width = [dc](HWND label) {
+    auto font = [](HWND label) { return reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)); };
+    auto width = [&font](HWND label) {
         const int length = GetWindowTextLengthW(label);
         std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
         text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
-        auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
-        SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-                              &size);
-        return text.empty() ? 0 : static_cast<int>(size.cx);
+        return static_cast<int>(TextSize(font(label), text, TTextMargin{}).cx);
     };
-    const int space = [&] {
-        SelectScope selected(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(before, WM_GETFONT, 0, 0)));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, L" ", 1, &size);
-        return static_cast<int>(size.cx);
-    }();
+    const int space = TextSize(font(before), L" ", TTextMargin{}).cx;
     const int beforeWidth = width(before), linkWidth = width(link);
     const Layout::Place at = Layout::kPromoLabel2;
     const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
@@ -281,7 +273,7 @@ void TForm1::CreateToolbarList() {
         Logger::Log(L"TForm1.CreateForm: the list could not be created");
         return;
     }
-    lvToolbarList_.Attach(list, Layout::kListColumnWidth);
+    lvToolbarList_.Attach(list, Layout::kListColumnWidth, Fonts());
     lvToolbarList_.NameAfter(GetDlgItem(Handle(), kInfoLabel2));
     OnNotify(kLvToolbarList, [this](NMHDR& header) -> LRESULT {
         switch (header.code) {
@@ -317,23 +309,6 @@ void TForm1::CreateTooltips() {
         // A picture alone: a screen reader says its tip.
         const HWND button = reinterpret_cast<HWND>(tool.uId);
         AnswerScreenReaders(button, PushButtonSource(button, tip.text));
-    }
-}
-
-void TForm1::AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,
-                              const std::wstring& label) {
-    TPictureButton::Spec spec;
-    spec.id = id;
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    spec.label = label;
-    spec.font = Fonts().Get(Layout::ButtonFont());
-    for (auto& slot : buttons_) {
-        if (slot) continue;
-        slot = std::make_unique<TPictureButton>(Handle(), spec, LoadProgramPicture(normalPicture), LoadProgramPicture(litPicture));
-        return;
     }
 }
 

@@ -96,8 +96,6 @@ private:
     void CreateControls();
     void CreateToolbarList();
     void CreateTooltips();
-    void AddPictureButton(int id, int x, int y, int width, int height, int normalPicture, int litPicture,
-                          const std::wstring& label);
     void PlacePromotionLine();
 
     void CreateForm();

@@ -1,7 +1,9 @@
 #include "ui/BaseWindow_win.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "system/Handles_win.h"
 #include "ui/Application_win.h"
 #include "ui/DisabledWindows_win.h"
 
@@ -9,6 +11,21 @@ namespace {
 // Where a window keeps its object. A window property rather than the user data
 // slot: FromHandle asks any window, and only ours can have this property.
 constexpr wchar_t kSelfProperty[] = L"Quillmere.TBaseWindow";
+
+RECT WorkAreaAt(const RECT& place) {
+    RECT area{};
+    MONITORINFO monitor{sizeof(monitor)};
+    if (GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
+        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return area;
+}
+
+RECT PrimaryWorkArea() {
+    MONITORINFO monitor{sizeof(monitor)};
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) return monitor.rcWork;
+    return WorkAreaAt(RECT{0, 0, 1, 1});
+}
 }  // namespace
 
 TBaseWindow::~TBaseWindow() {
@@ -85,6 +102,33 @@ void TBaseWindow::Close() noexcept {
     if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
+void TBaseWindow::CentreOnShow(HWND over, TDesktopArea desktop) noexcept {
+    centreOnShow_ = true;
+    centreOver_ = over;
+    centreDesktop_ = desktop;
+}
+
+void TBaseWindow::GoToCenter() noexcept {
+    RECT place{};
+    if (!GetWindowRect(hwnd_, &place)) return;
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    const bool overWindow = centreOver_ && GetWindowRect(centreOver_, &place);
+    const bool onScreen = !overWindow && centreDesktop_ == TDesktopArea::screen;
+    if (onScreen)
+        place = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    else if (!overWindow)
+        place = PrimaryWorkArea();
+    POINT at{place.left + (place.right - place.left - width) / 2, place.top + (place.bottom - place.top - height) / 2};
+    if (!onScreen) {
+        const RECT area = WorkAreaAt(RECT{at.x, at.y, at.x + width, at.y + height});
+        // Off the work area's right and bottom first, so that a window larger
+        // than the area keeps its top-left corner (and its title) on it.
+        at.x = std::max(std::min<LONG>(at.x, area.right - width), area.left);
+        at.y = std::max(std::min<LONG>(at.y, area.bottom - height), area.top);
+    }
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TBaseWindow::NotifyDestroy() {
     if (!hwnd_ || destroyNotified_) return;
     destroyNotified_ = true;
@@ -92,7 +136,30 @@ void TBaseWindow::NotifyDestroy() {
 }
 
 LRESULT TBaseWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PaintScope paint(hwnd_);
+            Paint(paint.Dc(), ClientArea());
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            Paint(reinterpret_cast<HDC>(wParam), ClientArea());
+            return 0;
+        case WM_ERASEBKGND:
+            if (PaintCoversClient()) return 1;
+            break;
+        default:
+            break;
+    }
     return DefaultHandler(message, wParam, lParam);
+}
+
+void TBaseWindow::Paint(HDC, const RECT&) {}
+
+RECT TBaseWindow::ClientArea() const noexcept {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    return client;
 }
 
 LRESULT TBaseWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -117,6 +184,7 @@ LRESULT CALLBACK TBaseWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     LRESULT result = 0;
     try {
         if (message == WM_DESTROY) self->NotifyDestroy();
+        if (message == WM_SHOWWINDOW && wParam && self->centreOnShow_) self->GoToCenter();
         if ((message == WM_COMMAND || message == WM_NOTIFY) && self->routes_.Route(message, wParam, lParam, result)) {
             // taken by a control's handler
         } else {

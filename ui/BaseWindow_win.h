@@ -47,6 +47,18 @@ public:
     // answers mrCancel, any other goes the way its WM_CLOSE handling says.
     void Close() noexcept;
 
+    // Where the window stands each time it shows: centred over the window
+    // `over`, or, when null (or gone), on the primary monitor's work area
+    // (`desktop` says which area), and kept on the work area of the monitor
+    // it lands on. A window that never asks stays where it was made.
+    enum class TDesktopArea {
+        workArea,
+        // The whole primary screen, the taskbar's room included, and not
+        // kept on the work area: where the main window has always started.
+        screen
+    };
+    void CentreOnShow(HWND over, TDesktopArea desktop = TDesktopArea::workArea) noexcept;
+
     // Esc closes the window (see DialogKeys_win.h).
     void SetCloseOnEscape(bool closes) noexcept { closeOnEscape_ = closes; }
     bool CloseOnEscape() const noexcept { return closeOnEscape_; }
@@ -83,7 +95,16 @@ protected:
     // with the derived part gone, too late for the hook.
     void NotifyDestroy();
 
+    // Everything the window does not handle itself; the base paints (below)
+    // and gives the rest to DefaultHandler.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // How the window draws its client area `client` on `dc`: for WM_PAINT on
+    // the painted context, and for WM_PRINTCLIENT on the one handed over.
+    // Nothing by default, as the system's own painting.
+    virtual void Paint(HDC dc, const RECT& client);
+    // True while Paint covers the whole client area: WM_ERASEBKGND then
+    // erases nothing, so nothing flickers under the picture.
+    virtual bool PaintCoversClient() const noexcept { return false; }
     // The system's handling, except that WM_CLOSE of a modal window answers
     // mrCancel instead of destroying it.
     LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
@@ -92,6 +113,9 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     static void Attach(HWND hwnd, TBaseWindow* self) noexcept;
     static void Detach(HWND hwnd) noexcept;
+    RECT ClientArea() const noexcept;
+    // Moves the window where CentreOnShow said, keeping its size.
+    void GoToCenter() noexcept;
 
     // Declared before anything that a control may borrow from: the controls
     // go with the window in the destructor's body, before the fonts.
@@ -100,6 +124,9 @@ private:
     HWND hwnd_ = nullptr;
     bool modal_ = false;
     bool closeOnEscape_ = false;
+    bool centreOnShow_ = false;
+    HWND centreOver_ = nullptr;
+    TDesktopArea centreDesktop_ = TDesktopArea::workArea;
     bool destroyNotified_ = false;
     int modalResult_ = mrNone;
 };

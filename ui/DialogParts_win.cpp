@@ -5,68 +5,29 @@
 #include <algorithm>
 
 #include "system/Handles_win.h"
-#include "ui/PictureIds.h"
+#include "ui/TextSize_win.h"
 
 namespace DialogParts {
 
-namespace {
-RECT WorkAreaAt(const RECT& place) {
-    RECT area{};
-    MONITORINFO monitor{sizeof(monitor)};
-    if (GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
-    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
-        area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return area;
-}
-}  // namespace
-
-POINT CentredPosition(HWND over, int width, int height) {
-    RECT outer{};
-    if (!over || !GetWindowRect(over, &outer)) {
-        // The desktop: the primary monitor's work area.
-        MONITORINFO monitor{sizeof(monitor)};
-        if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor))
-            outer = monitor.rcWork;
-        else
-            outer = WorkAreaAt(RECT{0, 0, 1, 1});
-    }
-    POINT at{outer.left + (outer.right - outer.left - width) / 2, outer.top + (outer.bottom - outer.top - height) / 2};
-    const RECT place{at.x, at.y, at.x + width, at.y + height};
-    const RECT area = WorkAreaAt(place);
-    // Off the work area's right and bottom first, so that a window larger
-    // than the area keeps its top-left corner (and its title) on it.
-    at.x = std::max(std::min<LONG>(at.x, area.right - width), area.left);
-    at.y = std::max(std::min<LONG>(at.y, area.bottom - height), area.top);
-    return at;
-}
-
-void PlaceCentred(HWND window, HWND over) {
-    RECT place{};
-    if (!GetWindowRect(window, &place)) return;
-    const POINT at = CentredPosition(over, place.right - place.left, place.bottom - place.top);
-    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id, int x, int y,
-                                          const std::wstring& label) {
-    TPictureButton::Spec spec;
-    spec.id = id;
-    spec.x = x;
-    spec.y = y;
-    spec.width = kButtonWidth;
-    spec.height = kButtonHeight;
-    spec.label = label;
-    spec.font = fonts.Get(PixelFont(L"Verdana", 12, true));
-    spec.textColour = RGB(0, 0, 0);
-    return std::make_unique<TPictureButton>(parent, spec, LoadProgramPicture(QM_PICTURE_BUTTON_A),
-                                            LoadProgramPicture(QM_PICTURE_BUTTON_B));
+std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, const ButtonSpec& spec) {
+    TPictureButton::Spec button;
+    button.id = spec.id;
+    button.x = spec.x;
+    button.y = spec.y;
+    button.width = spec.width;
+    button.height = spec.height;
+    button.label = spec.label;
+    button.font = fonts.Get(ButtonFont());
+    button.textColour = RGB(0, 0, 0);
+    return std::make_unique<TPictureButton>(parent, button, LoadProgramPicture(spec.normalPicture),
+                                            LoadProgramPicture(spec.litPicture));
 }
 
 void FitToText(TLabelSpec& spec, TFontCache& fonts, int clientWidth) {
     constexpr int kSlack = 8;
     const int room = clientWidth - spec.x;
     if (room <= 0) return;
-    spec.width = std::min(TextWidth(fonts, spec.font, spec.text) + kSlack, room);
+    spec.width = std::min<int>(TextSize(fonts.Get(spec.font), spec.text, TTextMargin{.pixels = kSlack}).cx, room);
 }
 
 TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFontSpec& font, COLORREF colour,
@@ -106,16 +67,6 @@ TLabelSpec TitleLabel(int id, int x, int y, const std::wstring& text, const TFon
         spec.centreVertically = true;
     }
     return spec;
-}
-
-int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text) {
-    HFONT handle = fonts.Get(font);
-    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    if (!handle || !dc) return 0;
-    SelectScope selected(dc.Get(), handle);
-    SIZE size{};
-    if (!GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size)) return 0;
-    return size.cx;
 }
 
 }  // namespace DialogParts

@@ -1,8 +1,8 @@
 #pragma once
-// What the program's dialog windows share beyond the skinned window: where
-// they stand, the fonts and colours of their titles, texts and links, and
-// their picture buttons (the A and B pictures of the program's resources with
-// the label drawn on them).
+// What the program's windows share beyond the skinned window: the fonts and
+// colours of the dialogs' titles, texts and links, and the picture buttons of
+// every window (two pictures of the program's resources with the label drawn
+// on them).
 
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 #include "ui/FontCache_win.h"
 #include "ui/Label_win.h"
 #include "ui/PictureButton_win.h"
+#include "ui/PictureIds.h"
 
 namespace DialogParts {
 
@@ -26,19 +27,23 @@ inline TFontSpec PixelFont(const wchar_t* face, int pixels, bool bold, bool unde
     return TFontSpec{face, pixels, TFontSpec::Unit::pixels, bold, underline};
 }
 
-// The top-left corner that centres a window of this size over `over`, or on
-// the desktop's work area when `over` is null; kept on the work area of the
-// monitor it lands on.
-POINT CentredPosition(HWND over, int width, int height);
+// The font of every picture button's label.
+inline TFontSpec ButtonFont() { return PixelFont(L"Verdana", 12, true); }
 
-// Moves `window` to CentredPosition over `over`, keeping its size.
-void PlaceCentred(HWND window, HWND over);
+// One picture button: its place (the dialogs' button size unless given), its
+// label, and its normal and lit pictures (ui/PictureIds.h).
+struct ButtonSpec {
+    int id = 0;
+    int x = 0, y = 0;
+    int width = kButtonWidth, height = kButtonHeight;
+    std::wstring label;
+    int normalPicture = QM_PICTURE_BUTTON_A;
+    int litPicture = QM_PICTURE_BUTTON_B;
+};
 
-// A picture button of the dialogs' size at (x, y) of `parent`, its label in
-// Verdana bold 12 pixels, black. Without its pictures it still works and
-// shows its label.
-std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, int id, int x, int y,
-                                          const std::wstring& label);
+// The button `spec` describes on `parent`, its label in ButtonFont, black.
+// Without its pictures it still works and shows its label.
+std::unique_ptr<TPictureButton> AddButton(HWND parent, TFontCache& fonts, const ButtonSpec& spec);
 
 // Gives a label that would follow its text a width of its own: the text's
 // width and a few pixels more, as a renderer may draw a text slightly wider
@@ -60,8 +65,5 @@ TLabelSpec TextLabel(int id, int x, int y, const std::wstring& text, const TFont
 // The message of the information and confirmation windows: 300 x 80 at
 // (28, top), bold grey, centred both ways, wrapped.
 TLabelSpec MessageLabel(int id, int top);
-
-// The width `text` takes in `font`, in pixels; 0 when it cannot be measured.
-int TextWidth(TFontCache& fonts, const TFontSpec& font, const std::wstring& text);
 
 }  // namespace DialogParts

@@ -21,15 +21,20 @@ HFONT TFontCache::Get(const TFontSpec& spec) {
     if (found != fonts_.end()) return found->second.Get();
 
     LOGFONTW font{};
+    if (spec.face.empty()) {
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+        font.lfWidth = 0;
+    } else {
+        font.lfCharSet = DEFAULT_CHARSET;
+        font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+        font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+        font.lfQuality = DEFAULT_QUALITY;
+        font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+        spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
+    }
     font.lfHeight = height;
     font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
     font.lfUnderline = spec.underline ? TRUE : FALSE;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    font.lfQuality = DEFAULT_QUALITY;
-    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-    spec.face.copy(font.lfFaceName, LF_FACESIZE - 1);
     UniqueFont made(CreateFontIndirectW(&font));
     if (!made) return nullptr;
     HFONT handle = made.Get();

@@ -16,6 +16,8 @@ struct TFontSpec {
     // screen's pixels per inch, and as character heights in pixels.
     enum class Unit { points, pixels };
 
+    // Empty: the face of the system's GUI font (DEFAULT_GUI_FONT), with its
+    // character set and quality, as a fresh canvas has it.
     std::wstring face = L"Arial";
     int size = 8;
     Unit unit = Unit::points;

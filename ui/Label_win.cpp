@@ -4,6 +4,7 @@
 
 #include "system/Handles_win.h"
 #include "ui/Accessible_win.h"
+#include "ui/TextSize_win.h"
 
 namespace {
 
@@ -46,22 +47,6 @@ void PaintBackground(HDC dc, const RECT& area, POINT origin, HBITMAP background)
 
 }  // namespace
 
-SIZE TLabels::TextSize(HDC dc, HFONT font, const std::wstring& text, bool wordWrap, int wrapWidth) {
-    SelectScope selected(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
-    RECT box{0, 0, wordWrap ? wrapWidth : 0, 0};
-    // An empty text still has the height of a line.
-    const std::wstring measured = text.empty() ? L" " : text;
-    DrawTextW(dc, measured.c_str(), static_cast<int>(measured.size()), &box,
-              DT_CALCRECT | DT_NOPREFIX | (wordWrap ? DT_WORDBREAK : DT_SINGLELINE));
-    // Smoothed glyphs may reach a few pixels past their advance (the last
-    // stroke of an "m"); the label is transparent, so room for them costs
-    // nothing and keeps them whole.
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int overhang = (metrics.tmHeight + 3) / 4;
-    return SIZE{text.empty() ? 0 : box.right - box.left + overhang, box.bottom - box.top};
-}
-
 HWND TLabels::Add(HWND parent, const TLabelSpec& spec, TFontCache& fonts) {
     // Clipped by the siblings made before it: its box may reach under a
     // picture beside it, where it would paint the background over the picture.
@@ -82,12 +67,10 @@ HWND TLabels::Add(HWND parent, const TLabelSpec& spec, TFontCache& fonts) {
 
 void TLabels::FitToText(Entry& entry) const {
     if (entry.spec.width > 0 && entry.spec.height > 0) return;
-    SIZE size{};
-    {
-        ScreenDc dc(entry.control);
-        if (!dc) return;
-        size = TextSize(dc.Get(), entry.font, WindowText(entry.control), entry.spec.wordWrap, entry.spec.width);
-    }
+    // A label is transparent, so room for glyphs that reach past their
+    // advance costs nothing and keeps them whole.
+    const SIZE size = TextSize(entry.font, WindowText(entry.control), TTextMargin{.overhang = true},
+                               entry.spec.wordWrap ? std::optional<int>(entry.spec.width) : std::nullopt);
     const int width = entry.spec.width > 0 ? entry.spec.width : std::max<int>(size.cx, 1);
     const int height = entry.spec.height > 0 ? entry.spec.height : std::max<int>(size.cy, 1);
     SetWindowPos(entry.control, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -49,10 +49,6 @@ public:
     // True when `control` is one of these labels and a link.
     bool IsLink(HWND control) const;
 
-    // The rectangle the text takes in the label's font on `dc`: for the auto
-    // sizes, and for tests measuring whether a text fits its label.
-    static SIZE TextSize(HDC dc, HFONT font, const std::wstring& text, bool wordWrap, int wrapWidth);
-
 private:
     struct Entry {
         TLabelSpec spec;

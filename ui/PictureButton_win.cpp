@@ -59,9 +59,8 @@ void TPictureButton::Click() {
                  reinterpret_cast<LPARAM>(Handle()));
 }
 
-void TPictureButton::Paint(HDC dc) {
-    RECT area{};
-    GetClientRect(Handle(), &area);
+void TPictureButton::Paint(HDC dc, const RECT& client) {
+    RECT area = client;
     const UniqueBitmap& picture = highlighted_ ? highlightedPicture_ : normal_;
     if (picture) {
         UniqueMemoryDc source(CreateCompatibleDC(dc));
@@ -87,16 +86,6 @@ void TPictureButton::Paint(HDC dc) {
 
 LRESULT TPictureButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: {
-            PaintScope paint(Handle());
-            Paint(paint.Dc());
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            Paint(reinterpret_cast<HDC>(wParam));
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_ENABLE:
             // A button that goes disabled while lit goes back to normal.
             if (!wParam) SetHighlighted(false);
@@ -131,6 +120,6 @@ LRESULT TPictureButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
             return result;
         }
         default:
-            return DefaultHandler(message, wParam, lParam);
+            return TBaseWindow::HandleMessage(message, wParam, lParam);
     }
 }

@@ -37,11 +37,13 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The picture stretched over the client area, the label centred on it.
+    void Paint(HDC dc, const RECT& client) override;
+    bool PaintCoversClient() const noexcept override { return true; }
 
 private:
     // A click or BM_CLICK: BN_CLICKED to the parent.
     void Click();
-    void Paint(HDC dc);
 
     UniqueBitmap normal_;
     UniqueBitmap highlightedPicture_;

@@ -26,8 +26,9 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
     params.className = skin.className;
     params.caption = skin.caption;
     params.style = WS_POPUP | WS_CLIPCHILDREN;
-    params.x = skin.at.x;
-    params.y = skin.at.y;
+    // Where it stands is decided when it shows.
+    params.x = 0;
+    params.y = 0;
     params.width = skin.width;
     params.height = skin.height;
     params.parent = skin.owner;
@@ -38,6 +39,7 @@ void TSkinnedWindow::CreateSkinned(const SkinParams& skin) {
     if (!LoadBackground(skin.background)) Logger::Log(std::wstring(skin.className) + L": no background picture");
     SetDragBand(skin.band);
     SetCloseOnEscape(skin.closeOnEscape);
+    CentreOnShow(skin.centreOver);
 }
 
 bool TSkinnedWindow::LoadBackground(int id) {
@@ -53,7 +55,7 @@ LRESULT TSkinnedWindow::WMNCHitTest(WPARAM wParam, LPARAM lParam) {
     return hit;
 }
 
-void TSkinnedWindow::Paint(HDC dc) {
+void TSkinnedWindow::Paint(HDC dc, const RECT&) {
     if (!background_) return;
     UniqueMemoryDc source(CreateCompatibleDC(dc));
     if (!source) return;
@@ -67,17 +69,6 @@ LRESULT TSkinnedWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case WM_NCHITTEST:
             return WMNCHitTest(wParam, lParam);
-        case WM_ERASEBKGND:
-            // The picture covers the whole window.
-            return background_ ? 1 : DefaultHandler(message, wParam, lParam);
-        case WM_PAINT: {
-            PaintScope paint(Handle());
-            Paint(paint.Dc());
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            Paint(reinterpret_cast<HDC>(wParam));
-            return 0;
         case WM_DRAWITEM:
             if (labels_.Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), Background())) return TRUE;
             return TBaseWindow::HandleMessage(message, wParam, lParam);

@@ -16,12 +16,14 @@
 class TSkinnedWindow : public TBaseWindow {
 public:
     // What makes one of the program's skinned windows: a borderless popup of
-    // a fixed client size, its picture from the resources, its band, its Esc.
+    // a fixed client size, centred over `centreOver` (on the desktop when
+    // null) whenever it shows, its picture from the resources, its band, its
+    // Esc.
     struct SkinParams {
         const wchar_t* className = nullptr;
         std::wstring caption;
         int width = 0, height = 0;
-        POINT at{0, 0};
+        HWND centreOver = nullptr;
         HWND owner = nullptr;
         int background = 0;
         TDragBand band;
@@ -46,15 +48,17 @@ protected:
     // window. A missing picture is logged and leaves the window unshaped.
     void CreateSkinned(const SkinParams& params);
 
-    // Paints the background, answers the hit test for the band; the rest goes
-    // to the base class.
+    // Answers the hit test for the band and draws the labels; the rest goes
+    // to the base class, which paints through Paint.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The background picture at the top-left corner.
+    void Paint(HDC dc, const RECT& client) override;
+    // The picture covers the whole window.
+    bool PaintCoversClient() const noexcept override { return static_cast<bool>(background_); }
     // The drag band (WMNCHitTest of the windows' designs).
     LRESULT WMNCHitTest(WPARAM wParam, LPARAM lParam);
 
 private:
-    void Paint(HDC dc);
-
     UniqueBitmap background_;
     TDragBand band_;
     TLabels labels_;

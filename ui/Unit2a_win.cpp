@@ -6,13 +6,14 @@
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
 
-TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(mainWindow) {
+TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) {
     const std::wstring title = language.ReadString(L"Messages", L"Information", L"Information");
     SkinParams skin;
     skin.className = L"QuillmereInformationWindow";
     skin.caption = title;
     skin.width = kClientWidth;
     skin.height = kClientHeight;
+    skin.centreOver = mainWindow;
     skin.owner = mainWindow;
     skin.background = QM_PICTURE_INFORMATION_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
@@ -26,16 +27,12 @@ TForm2a::TForm2a(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
     info.height = kInfoLabelHeight;
     AddLabel(info);
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 118, 162,
-                                      language.ReadString(L"Buttons", L"Ok", L"Ok"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 118, .y = 162, .label = language.ReadString(L"Buttons", L"Ok", L"Ok")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) SetModalResult(mrOk);
     });
 }
 
 void TForm2a::SetMessage(const std::wstring& text) { SetLabelText(kInfoLabel, text); }
-
-LRESULT TForm2a::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam) DialogParts::PlaceCentred(Handle(), mainWindow_);
-    return TSkinnedWindow::HandleMessage(message, wParam, lParam);
-}

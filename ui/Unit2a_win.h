@@ -33,10 +33,6 @@ public:
     void SetMessage(const std::wstring& text);
     // ShowModal() from TBaseWindow: mrOk after Ok, mrCancel otherwise.
 
-protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    HWND mainWindow_;
     std::unique_ptr<TPictureButton> button1_;
 };

@@ -6,13 +6,14 @@
 #include "ui/Label_win.h"
 #include "ui/PictureIds.h"
 
-TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(mainWindow) {
+TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) {
     const std::wstring title = language.ReadString(L"Messages", L"Confirmation", L"Confirmation");
     SkinParams skin;
     skin.className = L"QuillmereConfirmationWindow";
     skin.caption = title;
     skin.width = kClientWidth;
     skin.height = kClientHeight;
+    skin.centreOver = mainWindow;
     skin.owner = mainWindow;
     skin.background = QM_PICTURE_CONFIRMATION_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
@@ -24,10 +25,12 @@ TForm2b::TForm2b(const TLanguageFile& language, HWND mainWindow) : mainWindow_(m
 
     AddLabel(DialogParts::MessageLabel(kInfoLabel, 50));
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 40, 162,
-                                      language.ReadString(L"Buttons", L"Yes", L"Yes"));
-    button2_ = DialogParts::AddButton(Handle(), Fonts(), kButton2, 192, 162,
-                                      language.ReadString(L"Buttons", L"No", L"No"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 40, .y = 162, .label = language.ReadString(L"Buttons", L"Yes", L"Yes")});
+    button2_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton2, .x = 192, .y = 162, .label = language.ReadString(L"Buttons", L"No", L"No")});
     OnCommand(kButton1, [this](UINT code) {
         if (code != BN_CLICKED) return;
         Answer = kAnswerYes;
@@ -44,9 +47,4 @@ int TForm2b::ShowModal() {
     TPictureButton::MouseMoved(Handle(), nullptr);
     Answer = kAnswerNotYes;
     return TSkinnedWindow::ShowModal();
-}
-
-LRESULT TForm2b::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam) DialogParts::PlaceCentred(Handle(), mainWindow_);
-    return TSkinnedWindow::HandleMessage(message, wParam, lParam);
 }

@@ -39,11 +39,7 @@ public:
 
     std::uint8_t Answer = kAnswerNotYes;
 
-protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    HWND mainWindow_;
     std::unique_ptr<TPictureButton> button1_;
     std::unique_ptr<TPictureButton> button2_;
 };

@@ -20,13 +20,12 @@ TForm2c::TForm2c(const TLanguageFile& language, HWND mainForm, const std::wstrin
                  const std::wstring& animationFile)
     : gifAnimation_(animationFile), mainForm_(mainForm) {
     const std::wstring title = language.ReadString(L"Messages", L"PleaseWait", L"Please wait");
-    const POINT at = DialogParts::CentredPosition(mainForm, kClientWidth, kClientHeight);
     SkinParams skin;
     skin.className = L"QuillmereWaitWindow";
     skin.caption = title;
     skin.width = kClientWidth;
     skin.height = kClientHeight;
-    skin.at = at;
+    skin.centreOver = mainForm;
     skin.background = QM_PICTURE_WAIT_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
     skin.closeOnEscape = false;

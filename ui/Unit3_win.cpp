@@ -19,15 +19,14 @@ constexpr int kCaptionRight = 174;
 constexpr int kCaptionLeft = 92;  // right of the logo, which a caption box must not cover
 }  // namespace
 
-TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(centreOver) {
+TForm3::TForm3(const TLanguageFile& language, HWND centreOver) {
     const std::wstring title = language.ReadString(L"Form1", L"About", L"About");
-    const POINT at = DialogParts::CentredPosition(centreOver, kClientWidth, kClientHeight);
     SkinParams skin;
     skin.className = L"QuillmereAboutWindow";
     skin.caption = title;
     skin.width = kClientWidth;
     skin.height = kClientHeight;
-    skin.at = at;
+    skin.centreOver = centreOver;
     skin.background = QM_PICTURE_ABOUT_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
     skin.closeOnEscape = true;
@@ -84,8 +83,9 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
     support.link = true;
     AddLabel(support);
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 144, 196,
-                                      language.ReadString(L"Buttons", L"Close", L"Close"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 144, .y = 196, .label = language.ReadString(L"Buttons", L"Close", L"Close")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) SetModalResult(mrOk);
     });
@@ -96,9 +96,4 @@ TForm3::TForm3(const TLanguageFile& language, HWND centreOver) : centreOver_(cen
         // The mail program's form of the address, which the shell knows how to open.
         if (code == STN_CLICKED) OpenLink(Handle(), L"mailto:" + std::wstring(MakerSettings::kMakerSupportAddress));
     });
-}
-
-LRESULT TForm3::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SHOWWINDOW && wParam) DialogParts::PlaceCentred(Handle(), centreOver_);
-    return TSkinnedWindow::HandleMessage(message, wParam, lParam);
 }

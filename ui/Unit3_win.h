@@ -33,11 +33,7 @@ public:
     // Placed over `centreOver` (the main window); owned by no window.
     TForm3(const TLanguageFile& language, HWND centreOver);
 
-protected:
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    HWND centreOver_;
     UniqueBitmap logo_;
     std::unique_ptr<TPictureButton> button1_;
 };

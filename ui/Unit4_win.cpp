@@ -36,13 +36,11 @@ COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
 }  // namespace
 
 TForm4::TForm4(const TLanguageFile& language) {
-    const POINT at = DialogParts::CentredPosition(nullptr, kClientWidth, kClientHeight);
     SkinParams skin;
     skin.className = L"QuillmerePromotionWindow";
     skin.caption = L"Zephyrix";
     skin.width = kClientWidth;
     skin.height = kClientHeight;
-    skin.at = at;
     skin.background = QM_PICTURE_PROMOTION_BACKGROUND;
     skin.band = TDragBand{kDragBandHeight, std::nullopt};
     skin.closeOnEscape = true;
@@ -135,8 +133,9 @@ TForm4::TForm4(const TLanguageFile& language) {
     web.link = true;
     AddLabel(web);
 
-    button1_ = DialogParts::AddButton(Handle(), Fonts(), kButton1, 162, 284,
-                                      language.ReadString(L"Buttons", L"Close", L"Close"));
+    button1_ = DialogParts::AddButton(
+        Handle(), Fonts(),
+        {.id = kButton1, .x = 162, .y = 284, .label = language.ReadString(L"Buttons", L"Close", L"Close")});
     OnCommand(kButton1, [this](UINT code) {
         if (code == BN_CLICKED) Button1Click();
     });
@@ -171,9 +170,6 @@ void TForm4::Button1Click() {
 
 LRESULT TForm4::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SHOWWINDOW:
-            if (wParam) DialogParts::PlaceCentred(Handle(), nullptr);
-            break;
         case WM_ACTIVATE:
             // The check box holds the keyboard focus, so that Esc reaches
             // the window through it.

@@ -23,6 +23,7 @@
 #include "support/ChildProcess_win.h"
 #include "system/Handles_win.h"
 #include "system/XString.h"
+#include "ui/DialogParts_win.h"
 #include "ui/FontCache_win.h"
 #include "ui/Unit2a_win.h"
 
@@ -54,8 +55,8 @@ struct Room {
 std::vector<Room> Rooms() {
     const int buttonLabel = Layout::kButtonLabelWidth;
     std::vector<Room> rooms{
-        {"main: Button1Label", L"General", L"Uninstall", Layout::ButtonFont(), buttonLabel, 0},
-        {"main: Button2Label", L"General", L"Close", Layout::ButtonFont(), buttonLabel, 0},
+        {"main: Button1Label", L"General", L"Uninstall", DialogParts::ButtonFont(), buttonLabel, 0},
+        {"main: Button2Label", L"General", L"Close", DialogParts::ButtonFont(), buttonLabel, 0},
         // Up to 3 pixels before Label2.
         {"main: Label1", L"General", L"SelectAll", Layout::LinkFont(), Layout::kLabel2.x - Layout::kLabel1.x - 3, 0},
         // Up to the Uninstall button's column.
@@ -66,18 +67,18 @@ std::vector<Room> Rooms() {
         {"information: undone", L"General", L"Restored", Arial(13, true), 300, 80},
         {"information: ActionLabel", L"Messages", L"Information", Verdana(12), 350 - 24 - 8, 0},
         {"information: InfoLabel", L"General", L"Completed", Arial(13, true), 300, TForm2a::kInfoLabelHeight},
-        {"information: Button1Label", L"Buttons", L"Ok", Layout::ButtonFont(), buttonLabel, 0},
+        {"information: Button1Label", L"Buttons", L"Ok", DialogParts::ButtonFont(), buttonLabel, 0},
         {"confirmation: ActionLabel", L"Messages", L"Confirmation", Verdana(12), 350 - 24 - 8, 0},
         {"confirmation: InfoLabel", L"General", L"Question1", Arial(13, true), 300, 80},
-        {"confirmation: Button1Label", L"Buttons", L"Yes", Layout::ButtonFont(), buttonLabel, 0},
-        {"confirmation: Button2Label", L"Buttons", L"No", Layout::ButtonFont(), buttonLabel, 0},
+        {"confirmation: Button1Label", L"Buttons", L"Yes", DialogParts::ButtonFont(), buttonLabel, 0},
+        {"confirmation: Button2Label", L"Buttons", L"No", DialogParts::ButtonFont(), buttonLabel, 0},
         {"wait: ActionLabel", L"Messages", L"PleaseWait", Arial(12, true), 350 - 24 - 8, 0},
         {"about: ActionLabel", L"Form1", L"About", Verdana(12), 410 - 16 - 8, 0},
         {"about: VersionLabel", L"About", L"Version", Arial(11), 410 - 188 - 8, 0, L" 2.2"},
         // Right-aligned before the links at 180, right of the logo (24 + 64).
         {"about: Label3a", L"About", L"Internet", Arial(11), 180 - 3 - 88, 0, L":"},
         {"about: Label4a", L"About", L"Support", Arial(11), 180 - 3 - 88, 0, L":"},
-        {"about: Button1Label", L"Buttons", L"Close", Layout::ButtonFont(), buttonLabel, 0},
+        {"about: Button1Label", L"Buttons", L"Close", DialogParts::ButtonFont(), buttonLabel, 0},
         {"promotion: ActionLabel", L"Zephyrix", L"Message10", Verdana(13), 244, 0},
         {"promotion: Label01", L"Zephyrix", L"Message11", Arial(12, true), 290, 33},
         // Before the product link at 270, within the text column from 136.
@@ -85,7 +86,7 @@ std::vector<Room> Rooms() {
         {"promotion: Label05", L"Zephyrix", L"Message14", Arial(12, true), 280, 33},
         {"promotion: Label06", L"Zephyrix", L"Message15", Arial(12, true, true), 280, 0},
         {"promotion: CheckLabel", L"Zephyrix", L"Message16", Arial(12, true), 440 - 160 - 8, 0},
-        {"promotion: Button1Label", L"Buttons", L"Close", Layout::ButtonFont(), buttonLabel, 0},
+        {"promotion: Button1Label", L"Buttons", L"Close", DialogParts::ButtonFont(), buttonLabel, 0},
     };
     // The list's group headers, on one line across the list's column.
     for (const ListGroup& group : ListGroups())
@@ -239,8 +240,8 @@ TEST(LabelFit, TheMainWindowsOwnTextsFit) {
     EXPECT_LE(size.cy, Layout::kInfoLabel1.height);
     // The built-in captions, as for a missing file.
     for (const auto& [text, spec, width] :
-         {std::tuple<std::wstring, TFontSpec, int>{L"Uninstall", Layout::ButtonFont(), Layout::kButtonLabelWidth},
-          {L"Close", Layout::ButtonFont(), Layout::kButtonLabelWidth},
+         {std::tuple<std::wstring, TFontSpec, int>{L"Uninstall", DialogParts::ButtonFont(), Layout::kButtonLabelWidth},
+          {L"Close", DialogParts::ButtonFont(), Layout::kButtonLabelWidth},
           {L"Select all", Layout::LinkFont(), Layout::kLabel2.x - Layout::kLabel1.x - 3},
           {L"Quillmere", Layout::TitleFont(), Layout::kActionLabel.width}}) {
         EXPECT_LE(measure.Of(text, spec, width, false).cx, width) << Narrow(text);

@@ -13,7 +13,7 @@
 
 #include "support/DialogTest_win.h"
 #include "support/Screenshot_win.h"
-#include "ui/Label_win.h"
+#include "ui/TextSize_win.h"
 #include "ui/Unit2a_win.h"
 #include "ui/Unit2b_win.h"
 #include "ui/Unit3_win.h"
@@ -147,14 +147,14 @@ TEST_F(DialogWindows, EveryLabelHoldsItsWholeTextInEveryShippedLanguage) {
                 if (_wcsicmp(className, L"Static") != 0 || text.empty()) continue;
                 RECT area{};
                 GetClientRect(child, &area);
-                HDC dc = GetDC(child);
                 const HFONT font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
                 // One line if it fits the label's width, else wrapped in it:
                 // then every line fits and only the height can fall short.
-                SIZE needed = TLabels::TextSize(dc, font, text, false, 0);
+                // Measured as a label that follows its text measures it.
+                const TTextMargin margin{.overhang = true};
+                SIZE needed = TextSize(font, text, margin);
                 const bool wrapped = needed.cx > area.right && area.bottom >= 2 * needed.cy;
-                if (wrapped) needed = TLabels::TextSize(dc, font, text, true, area.right);
-                ReleaseDC(child, dc);
+                if (wrapped) needed = TextSize(font, text, margin, area.right);
                 const std::string name = std::to_string(GetDlgCtrlID(child));
                 if (!wrapped) EXPECT_LE(needed.cx, area.right) << name;
                 EXPECT_LE(needed.cy, area.bottom) << name;

@@ -17,6 +17,7 @@
 #include "support/RawRegistry_win.h"
 #include "ui/DialogParts_win.h"
 #include "ui/MakerSettings.h"
+#include "ui/TextSize_win.h"
 #include "ui/Unit3_win.h"
 #include "ui/Unit4_win.h"
 
@@ -238,8 +239,9 @@ TEST_F(PromotionWindow, NothingOverlapsWhateverTheLanguage) {
         EXPECT_LE(place(TForm4::kLabel08).right, TForm4::kClientWidth);
         // The headline fits its label whole.
         TFontCache fonts;
-        EXPECT_LE(DialogParts::TextWidth(fonts, DialogParts::PixelFont(L"Verdana", 13, true),
-                                         TextOf(hwnd, TForm4::kActionLabel)),
+        EXPECT_LE(TextSize(fonts.Get(DialogParts::PixelFont(L"Verdana", 13, true)), TextOf(hwnd, TForm4::kActionLabel),
+                           TTextMargin{})
+                      .cx,
                   place(TForm4::kActionLabel).right - place(TForm4::kActionLabel).left);
     }
 }
