@@ -26,6 +26,20 @@ namespace {
 constexpr Place kPlaces[] = {Place::machine, Place::user};
 constexpr std::uint64_t kMaxSavedBytes = 256u << 20;
 
+// The bytes of the plain files of a run folder (it holds no folders).
+std::uint64_t FolderBytes(const std::wstring& folder) {
+    std::uint64_t bytes = 0;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        bytes += (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return bytes;
+}
+
 bool IsPlainFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -230,6 +244,7 @@ std::vector<RunListing> ListRuns() {
             for (const std::string& id : ids) {
                 const ReadRun run = Open(place, id);
                 RunListing listing{id, {}, place, {}, {}, {}, false, run.error};
+                if (!run.folder.empty()) listing.bytes = FolderBytes(run.folder);
                 if (run.manifest) {
                     listing.time = run.manifest->time;
                     listing.restored = run.manifest->restored;

@@ -6,6 +6,7 @@
 // touch, as this program knows them now, and a manifest found in the user's
 // quarantine restores only the user's places whatever it names.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct RunListing {
     std::vector<TExtensionType> kinds;
     bool restored = false;
     std::wstring error;  // a run whose manifest cannot be read: why
+    std::uint64_t bytes = 0;  // what its folder in this quarantine holds
 };
 
 // The runs of both quarantines, oldest first (a run that touched both

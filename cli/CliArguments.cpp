@@ -145,7 +145,7 @@ std::string CliHelpText() {
            "                               the keys, values, files and folders, the edits and the\n"
            "                               uninstaller; with --json as one UTF-8 JSON array\n"
            "  quillmere-cli restore --list list the quarantine's runs: run id, time, entries,\n"
-           "                               restored or not\n"
+           "                               size, restored or not\n"
            "  quillmere-cli restore [--force] --last\n"
            "  quillmere-cli restore [--force] RUN-ID [ID...]\n"
            "                               put back what a removal run saved (of all its entries,\n"

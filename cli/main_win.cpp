@@ -176,6 +176,15 @@ std::string TimeText(const Quarantine::Moment& m) {
     return text;
 }
 
+// "812 bytes", "13 KB", "4.2 MB": what a run's folders take.
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    if (bytes < 1024 * 1024) return std::to_string((bytes + 1023) / 1024) + " KB";
+    char text[32];
+    snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
 // The runs of both quarantines, one block per run id.
 int ListRuns() {
     const std::vector<Quarantine::RunListing> runs = Quarantine::ListRuns();
@@ -184,16 +193,19 @@ int ListRuns() {
         std::string block, error, places;
         bool restored = true;
         std::size_t entries = 0;
+        std::uint64_t bytes = 0;
         for (; i < runs.size() && runs[i].runId == first.runId; ++i) {
             const Quarantine::RunListing& run = runs[i];
             places += std::string(places.empty() ? "" : ", ") + (run.place == Quarantine::Place::user ? "user" : "machine");
             if (!run.error.empty()) error += "  cannot be read: " + Shown(run.error) + "\n";
             restored = restored && run.restored && run.error.empty();
             entries += run.entries.size();
+            bytes += run.bytes;
             for (const std::wstring& name : run.entries) block += "  " + Shown(name) + "\n";
         }
         Out(first.runId + "  " + (first.error.empty() ? TimeText(first.time) : std::string("?")) + "  " +
-            std::to_string(entries) + (entries == 1 ? " entry" : " entries") + "  (" + places + ")  " +
+            std::to_string(entries) + (entries == 1 ? " entry" : " entries") + "  " + SizeText(bytes) + "  (" +
+            places + ")  " +
             (restored ? "restored" : "not restored") + "\n" + error + block);
     }
     return 0;

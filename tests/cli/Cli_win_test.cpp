@@ -162,7 +162,8 @@ TEST_F(ScanCommandLineTest, WhatARemovalSavedComesBackWithRestore) {
     const CapturedRun list = Cli(L"restore --list");
     EXPECT_EQ(list.exitCode, std::optional<DWORD>(0)) << list.err;
     const std::string header = LastRunLine(list.out);
-    EXPECT_NE(header.find("1 entry  (user)  not restored"), std::string::npos) << list.out;
+    EXPECT_NE(header.find("1 entry  "), std::string::npos) << list.out;
+    EXPECT_NE(header.find(" KB  (user)  not restored"), std::string::npos) << "with its size: " << list.out;
     EXPECT_NE(list.out.find(header + "\n  CLI IE Bar\n"), std::string::npos) << list.out;
     const std::string runId = header.substr(0, header.find(' '));
 
