@@ -71,7 +71,7 @@ TEST_F(BackgroundBrowserWindowTest, YesEndsItsProcessesAndItsEntriesGo) {
     EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-background-browser", &why)) << why;
     Click(GetDlgItem(question, TForm2b::kButton1));
 
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_EQ(background.WaitForExit(kWaitMs), std::optional<DWORD>(1)) << "ended by the program, not by the test";
     EXPECT_FALSE(machine_.ChromeLeft());
     EXPECT_FALSE(machine_.ProgramLeft(program_));
@@ -91,7 +91,8 @@ TEST_F(BackgroundBrowserWindowTest, NoKeepsItsEntriesAndTheEndNamesThem) {
     Click(GetDlgItem(question, TForm2b::kButton2));
 
     EXPECT_EQ(CompletionAnswered("toolbar-list-background-kept"),
-              L"The operation was completed.\nNot removed: QMTest Chrome Bar\nGoogle Chrome is still running.");
+              L"The operation was completed.\nNot removed: QMTest Chrome Bar\nGoogle Chrome is still running." +
+                  kRestoreLine);
     EXPECT_TRUE(background.Running());
     EXPECT_TRUE(machine_.ChromeLeft());
     EXPECT_FALSE(machine_.ProgramLeft(program_)) << "the other kinds' entries go on";
@@ -119,7 +120,7 @@ TEST_F(BackgroundBrowserWindowTest, AnEdgeWithoutAWindowIsAskedAboutByItsName) {
     EXPECT_TRUE(Screenshots::Save(Run().Window(), L"toolbar-list-background-edge", &why)) << why;
     Click(GetDlgItem(question, TForm2b::kButton1));
 
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_EQ(background.WaitForExit(kWaitMs), std::optional<DWORD>(1)) << "ended by the program, not by the test";
     EXPECT_FALSE(machine_.EdgeLeft());
 }

@@ -27,9 +27,6 @@ using namespace ToolbarWindowTesting;
 
 namespace {
 
-// The end message's last line once a run saved anything into the quarantine.
-const std::wstring kRestoreLine = L"\nTo restore the removed entries:\nquillmere-cli restore --last";
-
 TEST_F(ToolbarListWindowTest, ListsEveryKindInItsGroupWithItsPicture) {
     machine_.Program(L"QMTest Iconic Toolbar", true);
     machine_.Program(L"QMTest Plain Toolbar", false);
@@ -160,7 +157,7 @@ TEST_F(RemovalWindowTest, RemovesEveryKindAskingForTheBrowsersInTurn) {
     EXPECT_TRUE(machine_.ChromeLeft() && machine_.EdgeLeft()) << "nothing goes while a browser is open";
     edge.Close();
     Ok(information);
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_FALSE(machine_.ChromeLeft());
     EXPECT_FALSE(machine_.EdgeLeft());
     EXPECT_FALSE(machine_.FirefoxLeft());
@@ -445,7 +442,7 @@ TEST_F(RemovalWindowTest, ASecondUninstallInTheBrowserWaitStartsNothing) {
     EXPECT_EQ(MessageOf(information, TForm2a::kInfoLabel), L"Close Google Chrome before the uninstalling.");
     chrome.Close();
     Ok(information);
-    EXPECT_EQ(CompletionAnswered(), L"The operation was completed.");
+    EXPECT_EQ(CompletionAnswered(), L"The operation was completed." + kRestoreLine);
     EXPECT_FALSE(machine_.ChromeLeft());
     EXPECT_TRUE(RescanShows(CatalogueOfThisMachine()));
     EXPECT_TRUE(NoOtherWindowFor(2000)) << "a second flow followed";

@@ -45,6 +45,8 @@ inline const std::wstring kIeClsid = L"{5C000000-0000-0000-0000-0000000012AB}";
 inline const std::string kChromeId(32, 'l');
 inline const std::string kEdgeId(32, 'm');
 inline constexpr DWORD kWaitMs = 30000;
+// The end message's last line once a run saved anything into the quarantine.
+inline const std::wstring kRestoreLine = L"\nTo restore the removed entries:\nquillmere-cli restore --last";
 
 inline void SendKey(WORD key) {
     INPUT keys[2]{};
